@@ -1,0 +1,200 @@
+#include "rbtree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A record that knows how many of its kind are alive, so the tests can see
+// that a tree frees every record and leaf it owns.
+struct Item : Object<Item> {
+    static int alive;
+    Item() { ++alive; }
+    explicit Item(std::string k) : Item() { key = std::move(k); }
+    ~Item() override { --alive; }
+};
+int Item::alive = 0;
+
+bool isLeaf(const Item* x) {
+    return x->key == "NIL";
+}
+
+void walk(const Item* x, std::vector<std::string>& keys) {
+    if (isLeaf(x)) {
+        return;
+    }
+    walk(x->left, keys);
+    keys.push_back(x->key);
+    walk(x->right, keys);
+}
+
+std::vector<std::string> keysInOrder(const RBTree<Item>& tree) {
+    std::vector<std::string> keys;
+    walk(tree.root, keys);
+    return keys;
+}
+
+struct Shape {
+    int leaves = 0;
+    int height = 0;
+};
+
+// Checks the red-black rules, key order and parent links below x and returns
+// its black height; records what it saw in shape.
+int checkSubtree(const Item* x, const Item* parent, Shape& shape, int depth) {
+    if (isLeaf(x)) {
+        EXPECT_EQ(x->color, "black");
+        EXPECT_EQ(x->left, nullptr);
+        EXPECT_EQ(x->right, nullptr);
+        ++shape.leaves;
+        shape.height = std::max(shape.height, depth);
+        return 1;
+    }
+    EXPECT_EQ(x->parent, parent) << x->key;
+    EXPECT_TRUE(x->color == "red" || x->color == "black") << x->key;
+    if (x->color == "red") {
+        EXPECT_NE(x->left->color, "red") << "red child under red " << x->key;
+        EXPECT_NE(x->right->color, "red") << "red child under red " << x->key;
+    }
+    if (!isLeaf(x->left)) {
+        EXPECT_LT(x->left->key, x->key);
+    }
+    if (!isLeaf(x->right)) {
+        EXPECT_GT(x->right->key, x->key);
+    }
+    const int leftHeight = checkSubtree(x->left, x, shape, depth + 1);
+    const int rightHeight = checkSubtree(x->right, x, shape, depth + 1);
+    EXPECT_EQ(leftHeight, rightHeight) << "black heights differ under " << x->key;
+    return leftHeight + (x->color == "black" ? 1 : 0);
+}
+
+void expectValidTree(const RBTree<Item>& tree) {
+    ASSERT_NE(tree.nil, nullptr);
+    EXPECT_EQ(tree.nil->key, "NIL");
+    EXPECT_EQ(tree.nil->color, "black");
+    EXPECT_EQ(tree.root->color, "black");
+    Shape shape;
+    checkSubtree(tree.root, tree.nil, shape, 0);
+    EXPECT_EQ(shape.leaves, tree.count + 1);
+    EXPECT_LE(shape.height, 2 * std::log2(tree.count + 1.0));
+    const std::vector<std::string> keys = keysInOrder(tree);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+class RBTreeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Item::alive = 0; }
+    void TearDown() override { EXPECT_EQ(Item::alive, 0) << "records leaked or freed twice"; }
+};
+
+TEST_F(RBTreeTest, RandomInsertsKeepRedBlackRulesAndMatchASortedSet) {
+    std::mt19937 random(20261210);
+    std::uniform_int_distribution<int> number(0, 3000);
+    RBTree<Item> tree(new Item(), "Master-Tree");
+    std::set<std::string> expected;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string key = std::to_string(number(random));
+        auto* item = new Item(key);
+        const bool fresh = expected.insert(key).second;
+        ASSERT_EQ(tree.insert(item), fresh) << key;
+        if (!fresh) {
+            delete item;
+        }
+    }
+    EXPECT_EQ(tree.count, static_cast<int>(expected.size()));
+    EXPECT_EQ(keysInOrder(tree), std::vector<std::string>(expected.begin(), expected.end()));
+    expectValidTree(tree);
+    // count records, one more leaf than records, and the nil record
+    EXPECT_EQ(Item::alive, 2 * tree.count + 2);
+}
+
+TEST_F(RBTreeTest, SortedInsertionOrdersStayBalanced) {
+    const std::vector<std::vector<std::string>> orders = {
+        {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"9", "8", "7", "6", "5", "4", "3", "2", "1"},
+        {"5", "4", "6", "3", "7", "2", "8", "1", "9"},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.front());
+        RBTree<Item> tree(new Item(), "t");
+        for (const std::string& key : order) {
+            ASSERT_TRUE(tree.insert(new Item(key)));
+            expectValidTree(tree);
+        }
+        EXPECT_EQ(tree.count, 9);
+    }
+}
+
+TEST_F(RBTreeTest, WalksMeetKeysInByteOrder) {
+    RBTree<Item> tree(new Item(), "t");
+    for (const char* key : {"2", "10", "1", "B", "a", "\xC3\xA9", "ab", ""}) {
+        ASSERT_TRUE(tree.insert(new Item(key)));
+    }
+    // bytes compare unsigned, and a prefix sorts before its extensions
+    EXPECT_EQ(keysInOrder(tree),
+              (std::vector<std::string>{"", "1", "10", "2", "B", "a", "ab", "\xC3\xA9"}));
+}
+
+TEST_F(RBTreeTest, DuplicateKeyIsRefusedAndChangesNothing) {
+    RBTree<Item> tree(new Item(), "t");
+    auto* first = new Item("7");
+    ASSERT_TRUE(tree.insert(first));
+    ASSERT_TRUE(tree.insert(new Item("3")));
+    auto* second = new Item("7");
+    EXPECT_FALSE(tree.insert(second));
+    EXPECT_EQ(tree.count, 2);
+    EXPECT_EQ(tree.find("7"), first);
+    EXPECT_EQ(keysInOrder(tree), (std::vector<std::string>{"3", "7"}));
+    EXPECT_EQ(second->left, nullptr);
+    EXPECT_EQ(second->parent, nullptr);
+    delete second;  // refused, so still the caller's
+    expectValidTree(tree);
+}
+
+TEST_F(RBTreeTest, ReservedKeyAndNullAreRefused) {
+    RBTree<Item> tree(new Item(), "t");
+    auto* reserved = new Item();
+    EXPECT_FALSE(tree.insert(reserved));
+    EXPECT_FALSE(tree.insert(nullptr));
+    EXPECT_EQ(tree.count, 0);
+    EXPECT_EQ(tree.root->key, "NIL");
+    delete reserved;
+}
+
+TEST_F(RBTreeTest, FindReturnsTheVeryRecordOrNull) {
+    RBTree<Item> empty(new Item(), "t");
+    Item* const leaf = empty.root;
+    EXPECT_EQ(empty.find("1"), nullptr);
+    EXPECT_EQ(empty.find("NIL"), nullptr);
+    EXPECT_EQ(empty.root, leaf);
+    EXPECT_EQ(leaf->color, "");  // the constructor's leaf keeps its empty colour
+    EXPECT_EQ(empty.nil, nullptr);
+
+    RBTree<Item> tree(new Item(), "t");
+    std::vector<Item*> items;
+    for (const char* key : {"m", "c", "x", "a", "e"}) {
+        items.push_back(new Item(key));
+        ASSERT_TRUE(tree.insert(items.back()));
+    }
+    for (Item* item : items) {
+        EXPECT_EQ(tree.find(item->key), item);
+    }
+    EXPECT_EQ(tree.find("b"), nullptr);
+    EXPECT_EQ(tree.find("z"), nullptr);
+    EXPECT_EQ(tree.find("NIL"), nullptr);
+}
+
+TEST_F(RBTreeTest, NullLeafGivenToTheConstructorIsReplaced) {
+    RBTree<Item> tree(nullptr, "t");
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_EQ(tree.find("a"), nullptr);
+    EXPECT_TRUE(tree.insert(new Item("a")));
+}
+
+}  // namespace
