@@ -182,6 +182,26 @@ TEST_F(LargeStudyFailureTest, TheScriptRefusesTheMarkerSelectionItSetsItself) {
     EXPECT_FALSE(std::filesystem::exists("scan"));
 }
 
+// A run that ends well but wrote a table fewer (here a stand-in that
+// removes one run's summary) fails the gather with an Error line.
+TEST_F(LargeStudyFailureTest, ATableNotEveryRunWroteFailsTheGather) {
+    test_support::copySourceFolder("examples");
+    std::filesystem::create_directory("stand-in");
+    test_support::writeText("stand-in/orlex",
+                            "#!/bin/sh\n" + test_support::programPath("orlex").string() +
+                                " \"$@\" || exit\n"
+                                "case $PWD in */run-002) rm orlex_summary.out ;; esac\n");
+    std::filesystem::permissions("stand-in/orlex", std::filesystem::perms::owner_all);
+    const auto split =
+        runShell("PATH=\"$PWD/stand-in:$PATH\" bash split_scan.sh -j 3 -n 1 -o scan -- " +
+                 analysis + input + " --map markers.map");
+    EXPECT_EQ(split.status, 1) << split.output;
+    EXPECT_TRUE(
+        test_support::contains(split.output, "Error: only 2 of 3 runs wrote orlex_summary.out"))
+        << split.output;
+    EXPECT_FALSE(std::filesystem::exists("scan/orlex_summary.out"));
+}
+
 // A name as one word of a bash command line, whatever it holds.
 std::string quoted(const std::string& name) {
     std::string word = "'";
