@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -706,9 +708,46 @@ static bool sameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, sameError) && !sameError;
 }
 
+// The file that writing the name reaches, and a key that two names reaching
+// it share: an existing file's device and inode (a hard link too), else the
+// resolved path the file would be made at.
+static std::pair<std::string, std::string> reachedFile(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const std::string path = fs::weakly_canonical(fs::absolute(name, error), error).string();
+    struct stat file {};
+    if (::stat(name.c_str(), &file) == 0) {
+        return {path, std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino)};
+    }
+    return {path, "/" + path};
+}
+
+// Refuses, with an "Error: " line naming both and the file, every two
+// outputs that reach one file (links a user made, or names that meet): the
+// later would replace the earlier.
+static bool checkOutputsApart(const std::vector<std::string>& outputs) {
+    bool apart = true;
+    // The first output to reach each file, and the file's path as it names it.
+    std::map<std::string, std::pair<std::string, std::string>> firstByFile;
+    for (const std::string& output : outputs) {
+        const auto [path, key] = reachedFile(output);
+        const auto [first, isNew] = firstByFile.emplace(key, std::pair{output, path});
+        const auto& [firstOutput, firstPath] = first->second;
+        if (!isNew && firstOutput != output) {
+            std::cout << "Error: Output files " << firstOutput << " and " << output
+                      << " both reach the file " << firstPath
+                      << ", so one would replace the other: remove the link between them, or "
+                         "choose another --prefix"
+                      << std::endl;
+            apart = false;
+        }
+    }
+    return apart;
+}
+
 bool checkOutputFiles(const std::vector<std::string>& outputs,
                       const std::vector<std::pair<std::string, std::string>>& inputs) {
-    bool usable = true;
+    bool usable = checkOutputsApart(outputs);
     const auto refuse = [&usable](const std::string& text) {
         std::cout << "Error: " << text << std::endl;
         usable = false;
@@ -745,6 +784,9 @@ bool checkOutputFiles(const std::vector<std::string>& outputs,
     // file that cannot be written then ends the run after the rest.
     for (const std::string& report : reportFileNames()) {
         checkFolder(report, "The report");
+    }
+    if (usable) {
+        holdRunOutputs(outputs);
     }
     return usable;
 }

@@ -106,6 +106,26 @@ bool ModelFileParser::readPenetrances(std::vector<double>& values, int count,
     return true;
 }
 
+// The text of a model file, which is a few short lines: a line longer than
+// any real input ends the read at that line (its number in lineTooLong),
+// so that a file without line ends (one of zero bytes, say) is refused
+// before it is taken whole into memory.
+static bool readModelText(std::istream& in, std::string& text, int& lineTooLong) {
+    int line = 1;
+    std::size_t lineLength = 0;
+    for (std::istreambuf_iterator<char> c(in), end; c != end; ++c) {
+        if (*c == '\n') {
+            ++line;
+            lineLength = 0;
+        } else if (++lineLength > longestInputWord) {
+            lineTooLong = line;
+            return false;
+        }
+        text.push_back(*c);
+    }
+    return true;
+}
+
 Model::~Model() {
     delete locus;
 }
@@ -124,7 +144,14 @@ bool Model::readModelFile(const std::string& fileName) {
                   << "Error: Unable to open model file " << fileName << " for reading.\n";
         return false;
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    if (int line = 0; !readModelText(in, text, line)) {
+        std::cout << "..failed\n"
+                  << "Error: model file " << fileName << ", line " << line
+                  << ": the line is longer than " << longestInputWord
+                  << " characters, longer than any real model file\n";
+        return false;
+    }
     in.close();
     ModelFileParser parser(fileName, std::move(text));
     if (!parser.parse()) {

@@ -3,9 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <iostream>
+#include <new>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -42,6 +51,134 @@ mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// The signals that end a run, and with it its temporary files.
+constexpr std::array<int, 4> endingSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// A temporary file of an output, from its making to its renaming or removal.
+struct Temporary {
+    std::string path;
+    std::string target;
+    // Committed, and waiting for the rest of its run.
+    bool written = false;
+};
+
+// Every temporary file of this process that still exists, and the outputs
+// held for the run. Changed only with the ending signals blocked, so that
+// their handler always finds it whole; never destroyed, so that it outlives
+// every object that may still name a file in it.
+struct Registry {
+    std::vector<Temporary> temporaries;
+    std::set<std::string> held;
+    bool running = false;
+    std::array<struct sigaction, endingSignals.size()> savedActions{};
+    std::terminate_handler savedTerminate = nullptr;
+};
+
+Registry& registry() {
+    static auto* const files = new Registry();
+    return *files;
+}
+
+class EndingSignalsBlocked {
+  public:
+    EndingSignalsBlocked() {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int signal : endingSignals) {
+            sigaddset(&signals, signal);
+        }
+        ::sigprocmask(SIG_BLOCK, &signals, &previous_);
+    }
+    ~EndingSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+std::vector<Temporary>::iterator temporaryAt(const std::string& path) {
+    auto& temporaries = registry().temporaries;
+    return std::find_if(temporaries.begin(), temporaries.end(),
+                        [&path](const Temporary& file) { return file.path == path; });
+}
+
+void forgetTemporary(const std::string& path) {
+    const EndingSignalsBlocked blocked;
+    std::remove(path.c_str());
+    if (const auto file = temporaryAt(path); file != registry().temporaries.end()) {
+        registry().temporaries.erase(file);
+    }
+}
+
+// Only unlink: safe in a signal handler, and the process is ending.
+void removeEveryTemporary() noexcept {
+    for (const Temporary& file : registry().temporaries) {
+        ::unlink(file.path.c_str());
+    }
+}
+
+extern "C" void endRunOnSignal(int signal) {
+    removeEveryTemporary();
+    // The handler was installed for one delivery: raised again once the
+    // handler returns, the signal ends the process as it would have.
+    ::raise(signal);
+}
+
+// An allocation that fails where it cannot be caught (in a destructor, or
+// before the guarded part of main) still ends the run with its Error line.
+[[noreturn]] void endRunOnUncaught() {
+    removeEveryTemporary();
+    bool outOfMemory = false;
+    if (const std::exception_ptr fault = std::current_exception()) {
+        try {
+            std::rethrow_exception(fault);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        } catch (...) {
+        }
+    }
+    if (!outOfMemory && registry().savedTerminate != nullptr) {
+        registry().savedTerminate();
+    }
+    if (outOfMemory) {
+        static constexpr char message[] = "\nError: Out of memory: give the run more memory\n";
+        std::fflush(stdout);
+        static_cast<void>(::write(STDOUT_FILENO, message, sizeof message - 1));
+        std::_Exit(255);
+    }
+    std::abort();
+}
+
+// Renames every written output into place, or removes them all; the list
+// keeps only the files still being written. False, with an "Error: " line
+// for each, when an output could not be put in place.
+bool settleWritten(bool putInPlace) {
+    // Renamed together: a signal that arrives meanwhile ends the run only
+    // once every result is in place.
+    const EndingSignalsBlocked blocked;
+    auto& temporaries = registry().temporaries;
+    bool placed = true;
+    for (const Temporary& file : temporaries) {
+        if (!file.written) {
+            continue;
+        }
+        if (!putInPlace || std::rename(file.path.c_str(), file.target.c_str()) != 0) {
+            if (putInPlace) {
+                const std::string reason = std::strerror(errno);
+                std::cout << "Error: Unable to put the results into " << file.target << ": "
+                          << reason << std::endl;
+                placed = false;
+            }
+            std::remove(file.path.c_str());
+        }
+    }
+    temporaries.erase(std::remove_if(temporaries.begin(), temporaries.end(),
+                                     [](const Temporary& file) { return file.written; }),
+                      temporaries.end());
+    return placed;
 }
 
 }  // namespace
@@ -104,7 +241,15 @@ bool ReplacementFile::open(const std::string& name) {
         (folderOf(resolved) / ("." + resolved.filename().string() + ".XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int descriptor = ::mkstemp(buffer.data());
+    int descriptor = -1;
+    {
+        // A signal that ends the run finds the file on the list.
+        const EndingSignalsBlocked blocked;
+        descriptor = ::mkstemp(buffer.data());
+        if (descriptor >= 0) {
+            registry().temporaries.push_back({buffer.data(), resolved.string()});
+        }
+    }
     if (descriptor < 0) {
         out.setstate(std::ios::failbit);
         return false;
@@ -136,10 +281,31 @@ bool ReplacementFile::commit() {
         return false;
     }
     out.close();
-    if (out.fail() || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (out.fail()) {
         discard();
         out.setstate(std::ios::failbit);
         return false;
+    }
+    Registry& files = registry();
+    if (files.running && files.held.count(target) != 0) {
+        const EndingSignalsBlocked blocked;
+        // The same output written twice in a run: the later text wins, as
+        // it would have on the disk.
+        const auto earlier = std::find_if(
+            files.temporaries.begin(), files.temporaries.end(),
+            [this](const Temporary& file) { return file.written && file.target == target; });
+        if (earlier != files.temporaries.end()) {
+            std::remove(earlier->path.c_str());
+            files.temporaries.erase(earlier);
+        }
+        temporaryAt(temporary)->written = true;
+    } else if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        discard();
+        out.setstate(std::ios::failbit);
+        return false;
+    } else {
+        const EndingSignalsBlocked blocked;
+        files.temporaries.erase(temporaryAt(temporary));
     }
     temporary.clear();
     target.clear();
@@ -153,8 +319,62 @@ void ReplacementFile::discard() {
     if (out.is_open()) {
         out.close();
     }
-    std::remove(temporary.c_str());
+    forgetTemporary(temporary);
     temporary.clear();
     target.clear();
     out.setstate(std::ios::failbit);
+}
+
+RunOutputs::RunOutputs() {
+    Registry& files = registry();
+    files.running = true;
+    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
+        struct sigaction& saved = files.savedActions[i];
+        ::sigaction(endingSignals[i], nullptr, &saved);
+        // A signal ignored from the start (a run in the background of a
+        // script) stays ignored.
+        if (saved.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction ending {};
+        ending.sa_handler = endRunOnSignal;
+        ending.sa_flags = SA_RESETHAND;
+        sigemptyset(&ending.sa_mask);
+        for (const int signal : endingSignals) {
+            sigaddset(&ending.sa_mask, signal);
+        }
+        ::sigaction(endingSignals[i], &ending, nullptr);
+    }
+    files.savedTerminate = std::set_terminate(endRunOnUncaught);
+}
+
+RunOutputs::~RunOutputs() {
+    discard();
+    Registry& files = registry();
+    std::set_terminate(files.savedTerminate);
+    for (std::size_t i = 0; i < endingSignals.size(); ++i) {
+        ::sigaction(endingSignals[i], &files.savedActions[i], nullptr);
+    }
+    const EndingSignalsBlocked blocked;
+    files.held.clear();
+    files.running = false;
+}
+
+bool RunOutputs::putInPlace() {
+    return settleWritten(true);
+}
+
+void RunOutputs::discard() {
+    settleWritten(false);
+}
+
+void holdRunOutputs(const std::vector<std::string>& names) {
+    Registry& files = registry();
+    if (!files.running) {
+        return;
+    }
+    const EndingSignalsBlocked blocked;
+    for (const std::string& name : names) {
+        files.held.insert(resolvedOutput(name).string());
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 class ReplacementFile {
   public:
@@ -24,10 +25,12 @@ class ReplacementFile {
     // The stream into the temporary file; failed when nothing is open.
     std::ofstream& stream() { return out; }
     const std::ofstream& stream() const { return out; }
-    // Closes the temporary file and puts it in place of the output. False,
-    // with the temporary file removed and the output untouched, when any of
-    // the text did not reach it (a full disk shows only at the close), the
-    // stream has failed, nothing is open, or the renaming fails.
+    // Closes the temporary file and puts it in place of the output, or,
+    // when the output is one of a run's held outputs (RunOutputs), leaves it
+    // to wait for the rest of the run. False, with the temporary file removed
+    // and the output untouched, when any of the text did not reach it (a
+    // full disk shows only at the close), the stream has failed, nothing is
+    // open, or the renaming fails.
     bool commit();
     // Drops the temporary file; the output stays as it was.
     void discard();
@@ -55,3 +58,33 @@ std::string outputFolderProblem(const std::string& name);
 // The folder that an output of this name is written into ("." for a bare
 // file name), after the links of the name are followed.
 std::string outputFolderOf(const std::string& name);
+
+// The result files of one run, replaced all together or not at all. While a
+// RunOutputs lives, an output named to holdRunOutputs that its writer
+// commits stays in its temporary file beside the output until the run has
+// succeeded and putInPlace() renames them all, one after the other with the
+// signals that end a run held back. A run that fails (the object goes
+// without putInPlace(), or discard()), that is ended by SIGTERM, SIGINT,
+// SIGHUP or SIGQUIT, or that runs out of memory where that can no longer be
+// caught, removes every temporary file of its outputs: the results of an
+// earlier run stay exactly as they were. Files not held (the reports of the
+// pedigree checks, which a failed run must leave to explain itself) take
+// their place as soon as they are committed. One at a time.
+class RunOutputs {
+  public:
+    RunOutputs();
+    ~RunOutputs();
+    RunOutputs(const RunOutputs&) = delete;
+    RunOutputs& operator=(const RunOutputs&) = delete;
+
+    // Puts every held output that was written in place of its file. False,
+    // with an "Error: " line for each, when one cannot be put in place.
+    bool putInPlace();
+    // Removes the temporary files of the held outputs; what they were to
+    // replace stays as it was.
+    void discard();
+};
+
+// Marks the named outputs as the run's while a RunOutputs lives (else does
+// nothing): a commit of any of them waits for the rest of the run.
+void holdRunOutputs(const std::vector<std::string>& names);

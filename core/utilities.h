@@ -147,8 +147,10 @@ bool checkInputsAreNotEngineFiles(
 // checkInputsAreNotEngineFiles). Prints an "Error: " line for each output
 // that reaches an input (through a link, another spelling or a hard link),
 // that names a folder, a file that is not a regular one or a read-only file,
-// or whose folder does not exist or cannot be written into, and for the
-// folder of the reports (reportFileNames()); false after any of them.
+// or whose folder does not exist or cannot be written into, for every two
+// outputs that reach one file, and for the folder of the reports
+// (reportFileNames()); false after any of them. Outputs that pass are the
+// run's: while a RunOutputs lives they are put in place together.
 bool checkOutputFiles(const std::vector<std::string>& outputs,
                       const std::vector<std::pair<std::string, std::string>>& inputs);
 // How one engine program ended: the wait status as system() gives it (-1:

@@ -31,12 +31,32 @@
 # across neighbouring markers, so with --multipoint a run is never cut inside
 # a chromosome: an -n smaller than a chromosome is refused. With --dat (a
 # LINKAGE locus file names every marker) or --trim, every run reads the whole
-# pedigree file and map.
+# pedigree file and map. The --prefix is the start of the result file names
+# in every run folder and in OUTDIR, so it holds no "/".
+#
+# Names are only ever handed on as arguments (never run by a shell or read by
+# awk as code), so a folder or file name may hold any character.
 set -euo pipefail
 
 usage() {
     sed -n '13,27p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
+}
+
+# Refuses the run before anything is made.
+refuse() {
+    printf 'Error: %s\n' "$1" >&2
+    exit 2
+}
+
+# The name as an absolute path in REPLY: the runs work in folders of their
+# own.
+absolute() {
+    if [[ $1 == /* ]]; then
+        REPLY=$1
+    else
+        REPLY=$PWD/$1
+    fi
 }
 
 jobs=$(nproc 2>/dev/null || echo 1)
@@ -52,15 +72,15 @@ while getopts "j:n:o:h" flag; do
 done
 shift $((OPTIND - 1))
 [[ -n "$outDir" && $# -gt 0 ]] || usage
-[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "Error: -j needs a positive number" >&2; exit 2; }
-[[ "$perRun" =~ ^[0-9]+$ ]] || { echo "Error: -n needs a positive number" >&2; exit 2; }
-if [[ -e "$outDir" ]]; then
-    echo "Error: $outDir exists already; give a new folder with -o" >&2
-    exit 2
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || refuse "-j needs a positive number"
+[[ "$perRun" =~ ^[0-9]+$ ]] || refuse "-n needs a positive number"
+if [[ -e "$outDir" || -L "$outDir" ]]; then
+    refuse "$outDir exists already; give a new folder with -o"
 fi
+absolute "$outDir"
+outDir=$REPLY
 
-# The runs work in folders of their own, so every option value that names an
-# existing file is handed on as an absolute path.
+# The orlex options, with the values of the file options made absolute.
 args=()
 mapFile=""
 pedigreeFile=""
@@ -70,58 +90,78 @@ prefix="orlex"
 post=0
 liability=0
 multipoint=0
+singlepoint=0
+nuclear=0
+hrr=0
 wholeFiles=""
-previous=""
+valueOf=""
 for arg in "$@"; do
+    if [[ -n "$valueOf" ]]; then
+        case "$valueOf" in
+            --prefix)
+                [[ "$arg" != */* ]] ||
+                    refuse "--prefix $arg holds a \"/\": it is the start of the result file names in every run folder and in $outDir, not a path"
+                prefix=$arg ;;
+            --map | -m | --ped | -p | --phen | -f | --model | -k | --dat | -d)
+                absolute "$arg"
+                arg=$REPLY ;;
+        esac
+        case "$valueOf" in
+            --map | -m) mapFile=$arg; mapArg=${#args[@]} ;;
+            --ped | -p) pedigreeFile=$arg; pedigreeArg=${#args[@]} ;;
+        esac
+        args+=("$arg")
+        valueOf=""
+        continue
+    fi
     case "$arg" in
         --onlymarkers | --marker)
-            echo "Error: $arg is set by the script for each run; leave it out" >&2
-            exit 2 ;;
+            refuse "$arg is set by the script for each run; leave it out" ;;
         --post) post=1 ;;
         --liab) liability=1 ;;
         --multipoint) multipoint=1 ;;
-        --dat | -d | --trim) wholeFiles=$arg ;;
-    esac
-    if [[ -e "$arg" && "$previous" == -* ]]; then
-        arg="$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")"
-    fi
-    case "$previous" in
-        --map | -m) mapFile=$arg; mapArg=${#args[@]} ;;
-        --ped | -p) pedigreeFile=$arg; pedigreeArg=${#args[@]} ;;
-        --prefix) prefix=$arg ;;
+        --singlepoint) singlepoint=1 ;;
+        --nuclear) nuclear=1 ;;
+        --hrrrand) hrr=1 ;;
+        --trim) wholeFiles=$arg ;;
+        --dat | -d) wholeFiles=$arg; valueOf=$arg ;;
+        --map | -m | --ped | -p | --phen | -f | --model | -k | --prefix | --steps | --wsize | \
+            --freq | --phenotype) valueOf=$arg ;;
     esac
     args+=("$arg")
-    previous=$arg
 done
 if [[ -z "$mapFile" || ! -r "$mapFile" ]]; then
-    echo "Error: give the marker map with --map (or -m) among the orlex options" >&2
-    exit 2
+    refuse "give the marker map with --map (or -m) among the orlex options"
 fi
 if [[ -z "$pedigreeFile" || ! -r "$pedigreeFile" ]]; then
-    echo "Error: give the pedigree file with --ped (or -p) among the orlex options" >&2
-    exit 2
+    refuse "give the pedigree file with --ped (or -p) among the orlex options"
 fi
 
-markerCount=$(awk 'NR > 1 && NF >= 3' "$mapFile" | wc -l)
+# awk reads byte by byte (LC_ALL=C): a name or a map line in any encoding
+# is text to it.
+markerCount=$(LC_ALL=C awk 'NR > 1 && NF >= 3' "$mapFile" | wc -l)
 if ((markerCount == 0)); then
-    echo "Error: $mapFile names no marker" >&2
-    exit 2
+    refuse "$mapFile names no marker"
 fi
 if ((perRun == 0)); then
     # Multipoint runs are cut at chromosomes only.
     perRun=$((multipoint ? markerCount : (markerCount + jobs - 1) / jobs))
 fi
 
-mkdir -p "$outDir"
-outDir="$(cd "$outDir" && pwd)"
+mkdir -p -- "$outDir"
+# awk takes names from the environment: a -v value would have its
+# backslashes read as escapes.
+export SPLIT_OUT_DIR=$outDir
+export SPLIT_PEDIGREE_FILE=$pedigreeFile
 
 # One onlymarkers file per run: after the map's header line (three words),
 # its "chromosome position name" entries in map order, cut into runs of at
 # most perRun markers that stay on one chromosome with non-decreasing
 # positions (what an onlymarkers file must hold). Beside it the run's map
-# (the header and the map lines of its markers), and in OUTDIR/runs.txt per
-# run its folder and the numbers of its markers in the map, from 1.
-if ! awk -v perRun="$perRun" -v outDir="$outDir" -v multipoint="$multipoint" '
+# (the header and the map lines of its markers), both in OUTDIR until the
+# run's folder is made, and in OUTDIR/runs.txt per run its number and the
+# numbers of its markers in the map, from 1. Prints the number of runs.
+if ! runCount=$(LC_ALL=C awk -v perRun="$perRun" -v multipoint="$multipoint" '
     { sub(/\r$/, "") }
     NR == 1 { header = $0; next }
     NF < 3 { next }
@@ -143,36 +183,46 @@ if ! awk -v perRun="$perRun" -v outDir="$outDir" -v multipoint="$multipoint" '
             }
             run++
             count = 0
-            folder = sprintf("%s/run-%03d", outDir, run)
-            system("mkdir -p \"" folder "\"")
-            print "CHROMOSOME POSITION MARKER" > (folder "/markers.txt")
-            print header > (folder "/run.map")
-            printf "%s%s", (run > 1 ? "\n" : ""), folder > (outDir "/runs.txt")
+            staged = sprintf("%s/run-%03d", ENVIRON["SPLIT_OUT_DIR"], run)
+            print "CHROMOSOME POSITION MARKER" > (staged ".markers.txt")
+            print header > (staged ".map")
+            printf "%s%d", (run > 1 ? "\n" : ""), run > (ENVIRON["SPLIT_OUT_DIR"] "/runs.txt")
         }
-        print $1, $2, $3 > (folder "/markers.txt")
-        print > (folder "/run.map")
-        printf " %d", marker > (outDir "/runs.txt")
+        print $1, $2, $3 > (staged ".markers.txt")
+        print > (staged ".map")
+        printf " %d", marker > (ENVIRON["SPLIT_OUT_DIR"] "/runs.txt")
         count++
         chromosome = $1
         position = $2
     }
-    END { if (run > 0) printf "\n" > (outDir "/runs.txt") }' "$mapFile"; then
-    rm -rf "$outDir"
+    END {
+        if (run > 0) { printf "\n" > (ENVIRON["SPLIT_OUT_DIR"] "/runs.txt") }
+        print run
+    }' "$mapFile"); then
+    rm -rf -- "$outDir"
     exit 2
 fi
+runs=()
+for ((run = 1; run <= runCount; run++)); do
+    printf -v folder '%s/run-%03d' "$outDir" "$run"
+    mkdir -- "$folder"
+    mv -- "$folder.markers.txt" "$folder/markers.txt"
+    mv -- "$folder.map" "$folder/run.map"
+    runs+=("$folder")
+done
 
 # Each run's pedigree file: the leading columns of every line, the two allele
 # columns of each of the run's markers, and the columns MAKEPED or SLINK
 # append, in one pass over the pedigree file for all runs.
 if [[ -n "$wholeFiles" ]]; then
     echo "Note: with $wholeFiles every run reads the whole pedigree file and map"
-    for run in "$outDir"/run-*; do
-        cp "$mapFile" "$run/run.map"
+    for run in "${runs[@]}"; do
+        cp -- "$mapFile" "$run/run.map"
     done
-elif ! awk -v lead=$(((post ? 10 : 6) + liability)) -v markers="$markerCount" \
-        -v file="$pedigreeFile" '
+elif ! LC_ALL=C awk -v lead=$(((post ? 10 : 6) + liability)) -v markers="$markerCount" '
     NR == FNR {
-        folders[++runs] = $1
+        runs++
+        folders[runs] = sprintf("%s/run-%03d", ENVIRON["SPLIT_OUT_DIR"], $1)
         picked[runs] = NF - 1
         for (i = 2; i <= NF; i++) { column[runs, i - 1] = $i }
         next
@@ -187,7 +237,8 @@ elif ! awk -v lead=$(((post ? 10 : 6) + liability)) -v markers="$markerCount" \
         if (NF - tail != lead + 2 * markers) {
             printf "Error: line %d of pedigree file %s has %d columns, but %d leading " \
                    "columns and two for each of the %d markers of the map make %d\n", \
-                   FNR, file, NF - tail, lead, markers, lead + 2 * markers > "/dev/stderr"
+                   FNR, ENVIRON["SPLIT_PEDIGREE_FILE"], NF - tail, lead, markers, \
+                   lead + 2 * markers > "/dev/stderr"
             exit 1
         }
         for (r = 1; r <= runs; r++) {
@@ -201,32 +252,32 @@ elif ! awk -v lead=$(((post ? 10 : 6) + liability)) -v markers="$markerCount" \
             print line > (folders[r] "/run.ped")
         }
     }' "$outDir/runs.txt" "$pedigreeFile"; then
-    rm -rf "$outDir"
+    rm -rf -- "$outDir"
     exit 2
 else
     args[pedigreeArg]=run.ped
 fi
 args[mapArg]=run.map
-rm "$outDir/runs.txt"
+rm -- "$outDir/runs.txt"
 
+# The run's folder comes last, as xargs appends it.
 runOne() {
-    local folder=$1
-    shift
-    cd "$folder"
-    if orlex "$@" --onlymarkers markers.txt > orlex.log 2>&1; then
-        echo "done: $folder"
+    local folder=${!#}
+    cd -- "$folder" || return 1
+    if orlex "${@:1:$#-1}" --onlymarkers markers.txt > orlex.log 2>&1; then
+        printf 'done: %s\n' "$folder"
     else
-        echo "FAILED (status $?): $folder; see $folder/orlex.log" >&2
+        printf 'FAILED (status %d): %s; see %s/orlex.log\n' $? "$folder" "$folder" >&2
         return 1
     fi
 }
 export -f runOne
 
-runs=("$outDir"/run-*)
-echo "Running ${#runs[@]} runs of at most $perRun markers, $jobs at a time, in $outDir"
+printf 'Running %d runs of at most %d markers, %d at a time, in %s\n' \
+    "${#runs[@]}" "$perRun" "$jobs" "$outDir"
 status=0
 printf '%s\0' "${runs[@]}" |
-    xargs -0 -P "$jobs" -I{} bash -c 'runOne "$@"' runOne {} "${args[@]}" || status=$?
+    xargs -0 -n 1 -P "$jobs" bash -c 'runOne "$@"' runOne "${args[@]}" || status=$?
 if ((status != 0)); then
     echo "Error: a run failed; nothing was gathered" >&2
     exit 1
@@ -238,7 +289,7 @@ fi
 # phenotype heading they stand under (the k-th of the file, which must name
 # the same phenotype in every run) and their place under it. The gathered
 # file is the first run's, with the rows of the same table of every later
-# run appended to each table, in run order.
+# run appended to each table, in run order. Every run must have written it.
 gather() {
     local name=$1
     local files=()
@@ -246,12 +297,12 @@ gather() {
     for run in "${runs[@]}"; do
         [[ -f "$run/$name" ]] && files+=("$run/$name")
     done
-    ((${#files[@]} == 0)) && return 0
     if ((${#files[@]} != ${#runs[@]})); then
-        echo "Error: only ${#files[@]} of ${#runs[@]} runs wrote $name" >&2
+        printf 'Error: only %d of %d runs wrote %s; nothing more is gathered\n' \
+            "${#files[@]}" "${#runs[@]}" "$name" >&2
         return 1
     fi
-    awk '
+    LC_ALL=C awk '
         FNR == 1 { file++; headings = 0; place = 0; inTable = 0 }
         /^Phenotype: / {
             inTable = 0
@@ -296,10 +347,21 @@ gather() {
                 t = lineTable[i]
                 if (t != "" && tableEnd[t] == i) { printf "%s", extra[t] }
             }
-        }' "${files[@]}" > "$outDir/$name.part" || { rm -f "$outDir/$name.part"; return 1; }
-    mv "$outDir/$name.part" "$outDir/$name"
-    echo "gathered: $outDir/$name"
+        }' "${files[@]}" > "$outDir/$name.part" || { rm -f -- "$outDir/$name.part"; return 1; }
+    mv -- "$outDir/$name.part" "$outDir/$name" || return 1
+    printf 'gathered: %s\n' "$outDir/$name"
 }
-for suffix in _singlepoint.out _singlepoint_nuc.out _summary.out; do
-    gather "$prefix$suffix"
+# The tables a whole run with these options writes.
+suffixes=()
+if ((singlepoint)); then
+    suffixes+=(_singlepoint.out)
+    if ((nuclear)); then
+        suffixes+=(_singlepoint_nuc.out)
+    fi
+fi
+if ((singlepoint || hrr)); then
+    suffixes+=(_summary.out)
+fi
+for suffix in "${suffixes[@]}"; do
+    gather "$prefix$suffix" || exit 1
 done

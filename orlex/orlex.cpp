@@ -377,8 +377,9 @@ bool Orlex::writeResults() {
         return failed(
             "No analysis selected: give --singlepoint, --multipoint, --hrrrand or --sibpair");
     }
-    // A file that cannot be written ends the run with status 255, but only
-    // after every other file is written: one lost file costs no others.
+    // A file that cannot be written ends the run with status 255 after every
+    // other file is tried, so that each lost one gets its Error line; the
+    // run then puts none of its results in place of the earlier run's.
     bool allWritten = true;
     if (hrr != nullptr) {
         allWritten = hrr->writeGenotypeAndAlleleCounts(outputPrefix + "_hrr") && allWritten;

@@ -90,3 +90,7 @@ std::string outOfMemoryMessage(Pedigrees& store) {
         store.pedigreeFileName.empty() ? 0 : Pedigrees::countPersonLines(store.pedigreeFileName),
         0);
 }
+
+std::string outOfMemoryMessage() {
+    return "Error: Out of memory while starting: give the run more memory";
+}

@@ -551,3 +551,5 @@ class Pedigrees {
 // pedigree file (which says so itself): while reading the other input files,
 // or, once the pedigrees are read, while analysing them.
 std::string outOfMemoryMessage(Pedigrees& store);
+// The same before there is a store: while the program starts.
+std::string outOfMemoryMessage();

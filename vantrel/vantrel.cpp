@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include "likelihoods.h"
 #include "marker_info.h"
@@ -100,6 +101,26 @@ std::vector<std::string> Vantrel::chartFiles(const std::vector<std::string>& phe
         }
     }
     return files;
+}
+
+bool Vantrel::chartNamesApart(const std::vector<std::string>& phenotypes) const {
+    bool apart = true;
+    for (const auto& [enabled, model] :
+         {std::pair{dominantAnalysis, "Dominant"}, std::pair{recessiveAnalysis, "Recessive"},
+          std::pair{modelBasedAnalysis, "Model-based"}}) {
+        std::map<std::string, std::string> owners;
+        for (const std::string& phenotype : phenotypes) {
+            const std::string file = VTResults::chartFileName(outputPrefix, phenotype, model);
+            const auto [owner, isNew] = owners.emplace(file, phenotype);
+            if (enabled && !isNew) {
+                std::cout << "Error: The " << model << " charts of phenotypes " << owner->second
+                          << " and " << phenotype << " would both be written to " << file
+                          << ": give one of them another name" << std::endl;
+                apart = false;
+            }
+        }
+    }
+    return apart;
 }
 
 void Vantrel::printStoreSettings() {
@@ -392,7 +413,8 @@ bool Vantrel::run() {
                            joinedNames(phenotypes) + ": name one of them with --ccphen");
     }
 
-    if (!checkOutputFiles(chartFiles(phenotypes), givenInputFiles())) {
+    if (!chartNamesApart(phenotypes) ||
+        !checkOutputFiles(chartFiles(phenotypes), givenInputFiles())) {
         return aborted();
     }
     const std::vector<std::pair<bool, const char*>> models{{dominantAnalysis, "Dominant"},

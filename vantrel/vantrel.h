@@ -41,13 +41,17 @@ class Vantrel {
     // after a successful run.
     void cleanUp() const;
     // Whether a report of the pedigree checks was lost, which fails the run
-    // once its results are written.
+    // (and keeps the results of the run before).
     bool reportFileLost() const;
     // The detail and table files a run with these options writes (none
     // without a model), and the chart files of the phenotypes and models;
     // all are checked before the engine runs.
     std::vector<std::string> resultFiles() const;
     std::vector<std::string> chartFiles(const std::vector<std::string>& phenotypes) const;
+    // False, with an "Error: " line naming both, when two phenotypes would
+    // get one chart file of a model (their names differ only in case): a
+    // run that could not keep every chart would keep none of its results.
+    bool chartNamesApart(const std::vector<std::string>& phenotypes) const;
 
     // The four-hypothesis schedule of one model over the selected phenotypes
     // and marker numbers (map index + 1).

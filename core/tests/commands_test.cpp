@@ -469,6 +469,12 @@ TEST_F(CommandsTest, OutputsThatWouldDestroyAnInputOrBeLostAreRefused) {
     fs::create_symlink("in.map", "linked.out");
     fs::create_hard_link("in.map", "hard.out");
     fs::create_directory("folder");
+    writeText("kept.out", "an earlier result\n");
+    fs::create_symlink("kept.out", "alias.out");
+    const std::string here = fs::canonical(".").string();
+    const std::string meet =
+        ", so one would replace the other: remove the link between them, or choose another "
+        "--prefix\n";
     const std::vector<std::pair<std::string, std::string>> inputs = {{"--ped", "study_summary.out"},
                                                                      {"--map", "in.map"}};
     const std::string destroys =
@@ -495,6 +501,14 @@ TEST_F(CommandsTest, OutputsThatWouldDestroyAnInputOrBeLostAreRefused) {
         {{"folder", "fresh.out"},
          "Error: Output file folder is a folder, so the run could not keep its results: remove "
          "it, or choose another --prefix\n"},
+        // Two outputs that meet: a new file by two spellings, a file and a
+        // link to it.
+        {{"fresh.out", "sub/../fresh.out"},
+         "Error: Output files fresh.out and sub/../fresh.out both reach the file " + here +
+             "/fresh.out" + meet},
+        {{"kept.out", "alias.out"},
+         "Error: Output files kept.out and alias.out both reach the file " + here + "/kept.out" +
+             meet},
     };
     const std::vector<std::string> entries = entriesOf(".");
     for (const Case& c : cases) {

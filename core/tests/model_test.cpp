@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "utilities.h"
 
 using test_support::writeText;
 
@@ -57,6 +58,8 @@ TEST_F(ModelTest, FaultyModelsFailWithTheirReason) {
         int line;
         std::string problem;
     };
+    const std::string tooLongLine = "the line is longer than " + std::to_string(longestInputWord) +
+                                    " characters, longer than any real model file";
     const std::vector<Case> cases = {
         {"", 1, "expected the sex-linked flag, found the end of the file"},
         {"2 0.01 1\n0 1 1\n", 1, "the sex-linked flag must be 0 or 1, not 2"},
@@ -78,9 +81,13 @@ TEST_F(ModelTest, FaultyModelsFailWithTheirReason) {
          "expected a male penetrance of liability class 1, found the end of the file"},
         {"0 0.01 1\n0 high 1\n", 2, "expected a penetrance of liability class 1, found \"high\""},
         {"0 one 1\n", 1, "expected the disease allele frequency, found \"one\""},
+        // Zero bytes without a line end, and a line of short words: refused
+        // at the line's bound, before any more of the file is read.
+        {std::string(3 * longestInputWord, '\0'), 1, tooLongLine},
+        {"0 0.01 1\n" + std::string(longestInputWord + 1, ' ') + "0 1 1\n", 2, tooLongLine},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 40));
         writeText("model.txt", c.text);
         Model model;
         bool read = true;

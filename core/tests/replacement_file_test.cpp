@@ -1,7 +1,13 @@
 #include "replacement_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -132,6 +138,75 @@ TEST_F(ReplacementFileTest, NamesThatCannotTakeAnOutputAreRefusedAndLeftAlone) {
     EXPECT_TRUE(fs::is_empty("folder"));
     EXPECT_EQ(outputFolderOf("full.out"), "/dev");
     EXPECT_EQ(outputFolderOf("x.out"), ".");
+}
+
+void write(const std::string& name, const std::string& text) {
+    ReplacementFile file;
+    ASSERT_TRUE(file.open(name)) << name;
+    file.stream() << text;
+    ASSERT_TRUE(file.commit()) << name;
+}
+
+// A run's held outputs wait beside their files until the run has succeeded;
+// a failed run removes them, and a file not held takes its place at once.
+TEST_F(ReplacementFileTest, HeldOutputsTakeTheirPlaceTogetherOnlyAfterSuccess) {
+    for (const bool succeeded : {true, false}) {
+        writeText("a.out", "earlier a\n");
+        {
+            RunOutputs run;
+            holdRunOutputs({"a.out", "b.out"});
+            write("a.out", "first a\n");
+            write("b.out", "new b\n");
+            write("report.err", "a report\n");
+            // The same output twice: the later text wins.
+            write("a.out", "new a\n");
+            EXPECT_EQ(readText("a.out"), "earlier a\n");
+            EXPECT_FALSE(fs::exists("b.out"));
+            EXPECT_EQ(readText("report.err"), "a report\n");
+            EXPECT_EQ(entriesOf(".").size(), 4u) << "two files aside, beside a.out and the report";
+            if (succeeded) {
+                EXPECT_TRUE(run.putInPlace());
+            }
+        }
+        EXPECT_EQ(readText("a.out"), succeeded ? "new a\n" : "earlier a\n") << succeeded;
+        EXPECT_EQ(readText("b.out"), succeeded ? "new b\n" : "") << succeeded;
+        const std::vector<std::string> kept =
+            succeeded ? std::vector<std::string>{"a.out", "b.out", "report.err"}
+                      : std::vector<std::string>{"a.out", "report.err"};
+        EXPECT_EQ(entriesOf("."), kept);
+        fs::remove("b.out");
+    }
+    // Without a run, an output takes its place when committed.
+    holdRunOutputs({"a.out"});
+    write("a.out", "alone\n");
+    EXPECT_EQ(readText("a.out"), "alone\n");
+}
+
+// A signal that ends the run, while one output waits and another is still
+// being written, removes both; the earlier file stays.
+TEST_F(ReplacementFileTest, ASignalEndingTheRunRemovesItsTemporaryFiles) {
+    writeText("a.out", "earlier a\n");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // SIGQUIT would leave a core file beside the outputs.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            RunOutputs run;
+            holdRunOutputs({"a.out", "b.out"});
+            write("a.out", "new a\n");
+            ReplacementFile open;
+            static_cast<void>(open.open("b.out"));
+            ::raise(signal);
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(entriesOf("."), std::vector<std::string>{"a.out"}) << signal;
+        EXPECT_EQ(readText("a.out"), "earlier a\n");
+    }
 }
 
 }  // namespace

@@ -685,7 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "unknown\n"}),
     [](const ::testing::TestParamInfo<EngineFault>& info) { return info.param.label; });
 
-TEST_F(MultipointRun, AResultFileThatCannotBeWrittenFailsTheRunAfterTheOthers) {
+TEST_F(MultipointRun, AResultFileThatCannotBeWrittenFailsTheRunAndNoneTakesItsPlace) {
     writeData(2);
     test_support::wrapEngineProgram("fake", "linkmaporlex", "mkdir -p orlex_multipoint.ps");
     const CommandResult result = orlex("", (dir() / "fake").string());
@@ -695,7 +695,9 @@ TEST_F(MultipointRun, AResultFileThatCannotBeWrittenFailsTheRunAfterTheOthers) {
                          "The LOD Score Curves: orlex_multipoint.ps\n"
                          "Error: Unable to write orlex_multipoint.ps!\n"))
         << result.output;
-    EXPECT_TRUE(fs::exists("orlex_multipoint_het.out"));
+    // A failed run puts none of its files in place.
+    EXPECT_FALSE(fs::exists("orlex_multipoint_het.out"));
+    EXPECT_FALSE(fs::exists("orlex_multipoint.out"));
     EXPECT_FALSE(contains(result.output, "Elapsed time"));
 }
 

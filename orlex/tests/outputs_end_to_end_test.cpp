@@ -197,9 +197,9 @@ TEST_F(OrlexOutputs, AnOutputThatCouldNotBeKeptIsRefusedBeforeAnythingRuns) {
 }
 
 // A Mendelian error at M2, with only M1 analysed: the report cannot replace
-// the read-only one of an earlier run, the results are written all the same,
-// and the run ends with 255.
-TEST_F(OrlexOutputs, ALostMendelReportFailsTheRunAfterTheResultsAreWritten) {
+// the read-only one of an earlier run, so the run fails with 255 after
+// computing, and a failed run puts none of its results in place.
+TEST_F(OrlexOutputs, ALostMendelReportFailsTheRunAndNoResultTakesItsPlace) {
     std::string pedigrees = readText("hlod_families.ped");
     const std::string child = "10 3 1 2 0 4 4 1 0 2  1 3  1 3\n";
     ASSERT_NE(pedigrees.find(child), std::string::npos);
@@ -207,16 +207,16 @@ TEST_F(OrlexOutputs, ALostMendelReportFailsTheRunAfterTheResultsAreWritten) {
     writeText("hlod_families.ped", pedigrees);
     writeText("mendel.err", "the earlier report\n");
     fs::permissions("mendel.err", static_cast<fs::perms>(0444));
+    const std::vector<std::string> entries = entriesOf(".");
     const CommandResult result =
         test_support::runProgram("orlex", "--singlepoint --marker M1 --prefix study" + inputs());
     EXPECT_EQ(result.status, 255) << result.output;
     EXPECT_TRUE(contains(result.output, "Error: Unable to open mendel.err for writing!\n"))
         << result.output;
     EXPECT_TRUE(contains(result.output, "Mendelian errors found!")) << result.output;
+    EXPECT_TRUE(contains(result.output, "\n                  M1 ")) << result.output;
     EXPECT_EQ(readText("mendel.err"), "the earlier report\n");
-    EXPECT_TRUE(contains(readText("study_singlepoint.out"), "\n                  M1 "))
-        << readText("study_singlepoint.out");
-    EXPECT_TRUE(fs::exists("study_summary.out"));
+    EXPECT_EQ(entriesOf("."), entries);
     EXPECT_FALSE(contains(result.output, "Elapsed time"));
 }
 

@@ -149,10 +149,10 @@ TEST_F(SinglepointFilesRun, EveryOptionWritesItsFilesWithTheHandDerivedValues) {
     EXPECT_FALSE(std::regex_search(het, std::regex("\\bnan\\b")));
 }
 
-// Outputs that become unwritable while the engine runs: the other files are
-// written, an earlier file is kept as it was, nothing half-written is left,
-// and the run ends with 255.
-TEST_F(SinglepointFilesRun, LostFilesEndTheRunWithStatus255AfterTheOthersAreWritten) {
+// Outputs that become unwritable while the engine runs: each is named, the
+// run ends with 255, and a failed run puts none of its files in place: an
+// earlier file is kept as it was and nothing half-written is left.
+TEST_F(SinglepointFilesRun, LostFilesEndTheRunWithStatus255AndNoneTakesItsPlace) {
     test_support::writeText("run_singlepoint_curves.out", "the earlier curves\n");
     test_support::wrapEngineProgram("fake", "mlinkorlex",
                                     "mkdir -p run_singlepoint_by_family.out\n"
@@ -168,10 +168,10 @@ TEST_F(SinglepointFilesRun, LostFilesEndTheRunWithStatus255AfterTheOthersAreWrit
     EXPECT_TRUE(
         contains(result.output, "Error: Unable to open run_singlepoint_curves.out for writing\n"));
     EXPECT_FALSE(contains(result.output, "Elapsed time"));
-    EXPECT_TRUE(contains(readText("run_singlepoint.out"), "Phenotype: DISEASE_LOCUS"));
+    EXPECT_FALSE(fs::exists("run_singlepoint.out"));
     EXPECT_EQ(readText("run_singlepoint_curves.out"), "the earlier curves\n");
-    EXPECT_TRUE(contains(readText("run_singlepoint_het.out"), "\tMarker: M2\n"));
-    EXPECT_TRUE(renderPostScript("run_singlepoint.ps"));
+    EXPECT_FALSE(fs::exists("run_singlepoint_het.out"));
+    EXPECT_FALSE(fs::exists("run_singlepoint.ps"));
     EXPECT_TRUE(fs::is_empty("run_singlepoint_by_family.out"));
     EXPECT_EQ(fs::read_symlink("run_singlepoint_het.ps"), "/dev/full");
     for (const std::string& name : test_support::entriesOf(".")) {

@@ -182,4 +182,94 @@ TEST_F(LargeStudyFailureTest, TheScriptRefusesTheMarkerSelectionItSetsItself) {
     EXPECT_FALSE(std::filesystem::exists("scan"));
 }
 
+// A run that ends well but wrote a table fewer (here a stand-in that
+// removes one run's summary) fails the gather with an Error line.
+TEST_F(LargeStudyFailureTest, ATableNotEveryRunWroteFailsTheGather) {
+    test_support::copySourceFolder("examples");
+    std::filesystem::create_directory("stand-in");
+    test_support::writeText("stand-in/orlex",
+                            "#!/bin/sh\n" + test_support::programPath("orlex").string() +
+                                " \"$@\" || exit\n"
+                                "case $PWD in */run-002) rm orlex_summary.out ;; esac\n");
+    std::filesystem::permissions("stand-in/orlex", std::filesystem::perms::owner_all);
+    const auto split =
+        runShell("PATH=\"$PWD/stand-in:$PATH\" bash split_scan.sh -j 3 -n 1 -o scan -- " +
+                 analysis + input + " --map markers.map");
+    EXPECT_EQ(split.status, 1) << split.output;
+    EXPECT_TRUE(
+        test_support::contains(split.output, "Error: only 2 of 3 runs wrote orlex_summary.out"))
+        << split.output;
+    EXPECT_FALSE(std::filesystem::exists("scan/orlex_summary.out"));
+}
+
+// A name as one word of a bash command line, whatever it holds.
+std::string quoted(const std::string& name) {
+    std::string word = "'";
+    for (const char c : name) {
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return word + "'";
+}
+
+// Whether any entry under the folder has the name, however deep.
+bool anyEntryNamed(const std::string& folder, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Folder and prefix names that a shell or awk would run, split or read as
+// escapes or options: the split gathers the tables of one whole run, or
+// ends non-zero with an Error line, and never runs a name.
+TEST_F(LargeStudyFailureTest, AnyFolderOrPrefixNameIsHandedOnAndNeverRun) {
+    test_support::copySourceFolder("examples");
+    const std::string options = analysis + input + " --map markers.map";
+    const auto whole = runShell("orlex " + options + " > log");
+    ASSERT_EQ(whole.status, 0) << readText("log");
+    struct NameCase {
+        std::string folder;
+        std::string prefix;  // "" for orlex's own
+        bool refused;
+    };
+    const std::vector<NameCase> cases = {
+        {"x$(touch PWNED)y`touch PWNED`", "", false},
+        {"q'uo\"te", "", false},
+        {"My Project/scan", "", false},
+        {"back\\slash\\t", "", false},
+        {"tab\there", "", false},
+        {"line\nend", "", false},
+        {"-dash", "", false},
+        {"scan", "markers.map", false},  // an entry of the caller's folder
+        {"scan", "$(touch PWNED)", false},
+        {"scan", "-dash", false},
+        {"scan", "sub/study", true},
+    };
+    for (const NameCase& c : cases) {
+        const std::string label = c.folder + " / " + c.prefix;
+        const auto split =
+            runShell("bash split_scan.sh -j 3 -n 1 -o " + quoted(c.folder) + " -- " + options +
+                     (c.prefix.empty() ? "" : " --prefix " + quoted(c.prefix)));
+        EXPECT_FALSE(anyEntryNamed(".", "PWNED")) << label << "\n" << split.output;
+        EXPECT_EQ(split.status == 0, !c.refused) << label << "\n" << split.output;
+        if (c.refused) {
+            EXPECT_TRUE(test_support::contains(split.output, "Error: ")) << label << split.output;
+            EXPECT_FALSE(std::filesystem::exists(c.folder)) << label;
+            continue;
+        }
+        const std::string prefix = c.prefix.empty() ? "orlex" : c.prefix;
+        for (const std::string suffix :
+             {"_singlepoint.out", "_singlepoint_nuc.out", "_summary.out"}) {
+            const auto expected = resultLines("orlex" + suffix);
+            ASSERT_GE(expected.size(), 5u) << suffix;
+            EXPECT_EQ(resultLines(c.folder + "/" + prefix + suffix), expected)
+                << label << suffix << "\n"
+                << split.output;
+        }
+        std::filesystem::remove_all(c.folder);
+    }
+}
+
 }  // namespace

@@ -149,4 +149,34 @@ TEST_F(OutOfMemoryTest, SmallStudyRunsUnderTheSameLimit) {
     EXPECT_TRUE(contains(run.output, "D1S102     1.922120      0.06")) << run.output;
 }
 
+// Limits below what either program needs to start (its first record region
+// and the memory it holds back for its last words): the run still ends with
+// an "Error: " line of its own and status 255, and leaves no file.
+TEST_F(OutOfMemoryTest, ALimitTooLowToStartEndsWithAnErrorLine) {
+    test_support::copySourceFiles("examples", {"families.ped", "markers.map", "dominant.model"});
+    const std::set<std::string> before = {"dominant.model", "families.ped", "markers.map"};
+    for (const long limit : {40000L, 64000L}) {
+        for (const std::string command :
+             {"orlex --singlepoint --post --ped families.ped --map markers.map --model "
+              "dominant.model",
+              "vantrel --dom --post -p families.ped -m markers.map -k dominant.model"}) {
+            const auto run = runShell("ulimit -v " + std::to_string(limit) + "\nexec " + command +
+                                      " > log 2>&1\n");
+            const std::string log = readText("log");
+            EXPECT_EQ(run.status, 255) << limit << " " << command << "\n" << log;
+            EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)Error: Out of memory")))
+                << limit << " " << command << "\n"
+                << log;
+            EXPECT_FALSE(contains(log, "terminate called")) << log;
+            std::set<std::string> after;
+            for (const auto& entry : std::filesystem::directory_iterator(".")) {
+                after.insert(entry.path().filename().string());
+            }
+            after.erase("log");
+            after.erase("commands.sh");
+            EXPECT_EQ(after, before) << limit << " " << command;
+        }
+    }
+}
+
 }  // namespace

@@ -141,6 +141,22 @@ TEST_F(VantrelOutputs, AnOutputThatCouldNotBeKeptIsRefusedBeforeTheEngineStarts)
     EXPECT_FALSE(fs::exists("engine_ran"));
 }
 
+// Two phenotypes whose names differ only in case would share a chart file:
+// refused before the engine starts, as a run that lost a chart would keep
+// none of its results.
+TEST_F(VantrelOutputs, PhenotypesThatWouldShareAChartAreRefusedBeforeTheEngineStarts) {
+    writeText("case.phen", "2 Asthma asthma\n1 1 2 1\n1 2 1 1\n");
+    const std::vector<std::string> entries = entriesOf(".");
+    const CommandResult result = run(arguments() + " -f case.phen --ccphen Asthma");
+    EXPECT_EQ(result.status, 255) << result.output;
+    EXPECT_TRUE(contains(result.output,
+                         "Error: The Dominant charts of phenotypes Asthma and asthma would both be "
+                         "written to vantrel_asthma_dominant.ps: give one of them another name\n"))
+        << result.output;
+    EXPECT_EQ(entriesOf("."), entries);
+    EXPECT_FALSE(fs::exists("engine_ran"));
+}
+
 // A failed run keeps its engine files to be looked at; the next run names
 // all of them at once with the command that removes them, and after that
 // command nothing stands in its way.

@@ -206,7 +206,7 @@ TEST_F(ResultFilesProgram, TableWithoutAMapAndWithASkippedMarkerHoldsOnlyRows) {
     EXPECT_TRUE(test_support::contains(run.output, list)) << run.output;
 }
 
-// The table file becomes unwritable while the engine runs.
+// The table file becomes unwritable while the engine runs: the run fails.
 TEST_F(ResultFilesProgram, AResultFileLostAfterTheAnalysesEndsTheRunWith255) {
     test_support::wrapEngineProgram("fake", "ilinkvant", "ln -sfn /dev/full vantrel_tbl.out");
     const test_support::CommandResult run = test_support::runProgram(
@@ -216,7 +216,10 @@ TEST_F(ResultFilesProgram, AResultFileLostAfterTheAnalysesEndsTheRunWith255) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(fs::read_symlink("vantrel_tbl.out"), "/dev/full");
-    EXPECT_TRUE(fs::is_regular_file("vantrel.out"));
+    // A failed run puts none of its results in place, nor leaves them aside.
+    EXPECT_EQ(test_support::entriesOf("."),
+              (std::vector<std::string>{"cases.gt", "controls.gt", "dominant.model", "fake",
+                                        "families.ped", "markers.map", "vantrel_tbl.out"}));
     // The analyses were done: their engine files go all the same.
     EXPECT_FALSE(fs::exists("pedfile.dat"));
     EXPECT_FALSE(fs::exists("final.dat"));
