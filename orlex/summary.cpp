@@ -25,6 +25,13 @@ static const MLinkMarker* markerNamed(const std::vector<MLinkMarker*>& row,
     return position ? row[*position] : nullptr;
 }
 
+// Under a table that lists markers not analysed: how many there are.
+static void writeNotAnalysedCount(std::ostream& out, int count) {
+    if (count > 0) {
+        out << "Markers not analysed: " << count << "\n";
+    }
+}
+
 static void writeBestPoint(std::ostream& out, const FastlinkLikelihoods& best) {
     out << std::setw(13) << std::setprecision(6) << best.getLodScore() << std::setw(10)
         << std::setprecision(2) << best.getRecombinationFraction();
@@ -126,14 +133,21 @@ static void writeAssociationPart(std::ostream& out, const Hrr& hrr, const Marker
         const auto found = hrr.phenotypes.find(phenotype);
         if (found != hrr.phenotypes.end()) {
             const HrrPhenotype& results = *found->second;
+            int notAnalysed = 0;
             for (const std::string& index : results.getHrrMarkerNames()) {
                 const HrrMarker& record = *results.getHrrMarker(index);
-                out << std::setw(20) << map.getMarkerName(record.markerIndex)
-                    << hrrPValueField(record.alleleRandomizedPValue)
+                out << std::setw(20) << map.getMarkerName(record.markerIndex);
+                if (!record.analysed()) {
+                    out << "   " << hrrNotAnalysedText << "\n";
+                    ++notAnalysed;
+                    continue;
+                }
+                out << hrrPValueField(record.alleleRandomizedPValue)
                     << hrrPValueField(record.alleleTheoreticalPValue)
                     << hrrPValueField(record.genotypeRandomizedPValue)
                     << hrrPValueField(record.genotypeTheoreticalPValue) << "\n";
             }
+            writeNotAnalysedCount(out, notAnalysed);
         }
         out << "\n\n";
     }

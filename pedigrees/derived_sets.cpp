@@ -3,8 +3,12 @@
 // trio and one affected sib pair (with their parents) per store pedigree,
 // each set with its own marker information. Set pedigrees keep the id of the
 // pedigree they were taken from.
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "hrr_trio.h"
 #include "marker_info.h"
 #include "pedigrees.h"
 
@@ -82,6 +86,78 @@ static void insertInto(RBTree<Pedigree>* set, Pedigree* pedigree) {
 
 // ---- HRR set
 
+std::optional<AllelePair> untransmittedAlleles(const AllelePair& child, const AllelePair& mother,
+                                               const AllelePair& father) {
+    const std::array<AllelePair, 2> orders = {child, {child.second, child.first}};
+    const std::array<AllelePair, 2> mothers = {mother, {mother.second, mother.first}};
+    const std::array<AllelePair, 2> fathers = {father, {father.second, father.first}};
+    for (const auto& [fromMother, fromFather] : orders) {
+        for (const auto& [passedByMother, keptByMother] : mothers) {
+            for (const auto& [passedByFather, keptByFather] : fathers) {
+                if (fromMother == passedByMother && fromFather == passedByFather) {
+                    return AllelePair{keptByMother, keptByFather};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+static void personsInKeyOrder(Person* root, std::vector<Person*>& persons) {
+    if (root == nullptr || isLeaf(root->key)) {
+        return;
+    }
+    personsInKeyOrder(root->left, persons);
+    persons.push_back(root);
+    personsInKeyOrder(root->right, persons);
+}
+
+static std::optional<AllelePair> allelesAt(const Person* person, const std::string& markerIndex) {
+    const Marker* genotype = person != nullptr ? person->getMarker(markerIndex) : nullptr;
+    if (genotype == nullptr || genotype->getAllele(0) == "0" || genotype->getAllele(1) == "0") {
+        return std::nullopt;
+    }
+    return AllelePair{genotype->getAllele(0), genotype->getAllele(1)};
+}
+
+std::optional<CountedTrio> countableHrrTrio(const Person* child, const Person* mother,
+                                            const Person* father, const std::string& phenotypeName,
+                                            const std::string& markerIndex) {
+    if (child == nullptr || !hasValue(*child, phenotypeName, "2")) {
+        return std::nullopt;
+    }
+    const std::optional<AllelePair> childAlleles = allelesAt(child, markerIndex);
+    const std::optional<AllelePair> motherAlleles = allelesAt(mother, markerIndex);
+    const std::optional<AllelePair> fatherAlleles = allelesAt(father, markerIndex);
+    if (!childAlleles || !motherAlleles || !fatherAlleles) {
+        return std::nullopt;
+    }
+    const std::optional<AllelePair> control =
+        untransmittedAlleles(*childAlleles, *motherAlleles, *fatherAlleles);
+    if (!control) {
+        return std::nullopt;
+    }
+    return CountedTrio{*childAlleles, *control};
+}
+
+// The pedigree's first person in key order who is the child of a trio that
+// the test can count gives that trio. Taken before the four rules below,
+// which would otherwise pass over it for an earlier child the test cannot
+// count (an untyped father of a half sib, an unaffected child).
+static bool takeCountableHrrTrio(Pedigrees& store, const Pedigree& pedigree,
+                                 const std::string& phenotypeName, const std::string& markerIndex) {
+    std::vector<Person*> persons;
+    personsInKeyOrder(pedigree.getPersonTree()->root, persons);
+    for (Person* child : persons) {
+        const Parents parents = parentsOf(*child, pedigree);
+        if (countableHrrTrio(child, parents.mother, parents.father, phenotypeName, markerIndex)) {
+            store.copyHrrFamily(child, parents.mother, parents.father, "hrr");
+            return true;
+        }
+    }
+    return false;
+}
+
 RBTree<Pedigree>* Pedigrees::createHrrPedigreesForMarker(const std::string& phenotypeName,
                                                          const std::string& markerIndex) {
     delete hrrPedigrees;
@@ -98,6 +174,7 @@ void Pedigrees::pedigreeCreateHrrPedigrees(Pedigree* root, const std::string& ph
     }
     pedigreeCreateHrrPedigrees(root->left, phenotypeName, markerIndex);
     if (root->getPersonTree() != nullptr) {
+        hrrTrioFound = takeCountableHrrTrio(*this, *root, phenotypeName, markerIndex);
         personCreateHrrPedigrees(root->getPersonTree()->root, root, phenotypeName, markerIndex);
     }
     if (!hrrTrioFound) {
@@ -107,9 +184,9 @@ void Pedigrees::pedigreeCreateHrrPedigrees(Pedigree* root, const std::string& ph
     pedigreeCreateHrrPedigrees(root->right, phenotypeName, markerIndex);
 }
 
-// Each person in turn is tried against the four rules before the next
-// person is: an unaffected child of typed parents met first is taken before
-// a later affected child.
+// In a pedigree without a countable trio, each person in turn is tried
+// against the four rules before the next person is. The trios they give
+// serve the statistics files; the test counts none of them.
 void Pedigrees::personCreateHrrPedigrees(Person* root, Pedigree* pedigree,
                                          const std::string& phenotypeName,
                                          const std::string& markerIndex) {
