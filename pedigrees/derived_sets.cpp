@@ -56,19 +56,36 @@ static Parents parentsOf(const Person& child, const Pedigree& pedigree) {
     return {persons->find(child.getFatherId()), persons->find(child.getMotherId())};
 }
 
-// A fresh member of a derived pedigree: a deep copy of the source's records
-// under the LINKAGE ids of its place in the small family.
-static Person* derivedCopy(Pedigrees& store, const Person& source, const std::string& id,
-                           const std::string& father, const std::string& mother,
-                           const std::string& firstOffspring, const std::string& nextSib,
-                           const std::string& proband) {
+// The source's genotype at the one marker a set is built for: a set is
+// rebuilt for every marker, so a copy of every genotype would make a scan
+// cost markers squared.
+static RBTree<Marker>* genotypeAt(const Person& source, const std::string& markerIndex) {
+    auto* copy = new RBTree<Marker>(new Marker(), "Master-Derived-Marker-Tree");
+    if (const Marker* genotype = source.getMarker(markerIndex)) {
+        auto* record =
+            new Marker(genotype->getIndex(), genotype->getAllele(0), genotype->getAllele(1), true);
+        record->setName(genotype->getName());
+        if (!copy->insert(record)) {
+            delete record;
+        }
+    }
+    return copy;
+}
+
+// A fresh member of a derived pedigree: a deep copy of the source's
+// phenotypes and of its genotype at the set's marker, under the LINKAGE ids
+// of its place in the small family.
+static Person* derivedCopy(Pedigrees& store, const Person& source, const std::string& markerIndex,
+                           const std::string& id, const std::string& father,
+                           const std::string& mother, const std::string& firstOffspring,
+                           const std::string& nextSib, const std::string& proband) {
     auto* copy = new Person(source.getPedigreeId(), id, father, mother, source.getSex());
     copy->setFOID(firstOffspring);
     copy->setNPSID(nextSib);
     copy->setNMSID(nextSib);
     copy->setProbandStatus(proband);
     copy->addPhenotypes(store.copyPhenotypes(source.getPhenotypeTree()));
-    copy->addMarkers(store.copyMarkers(source.getMarkerTree()));
+    copy->addMarkers(genotypeAt(source, markerIndex));
     return copy;
 }
 
@@ -151,7 +168,7 @@ static bool takeCountableHrrTrio(Pedigrees& store, const Pedigree& pedigree,
     for (Person* child : persons) {
         const Parents parents = parentsOf(*child, pedigree);
         if (countableHrrTrio(child, parents.mother, parents.father, phenotypeName, markerIndex)) {
-            store.copyHrrFamily(child, parents.mother, parents.father, "hrr");
+            store.copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
             return true;
         }
     }
@@ -163,7 +180,7 @@ RBTree<Pedigree>* Pedigrees::createHrrPedigreesForMarker(const std::string& phen
     delete hrrPedigrees;
     hrrPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-HRR-Tree");
     pedigreeCreateHrrPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
-    createHrrMarkerInfo();
+    createHrrMarkerInfo(markerIndex);
     return hrrPedigrees;
 }
 
@@ -210,7 +227,7 @@ void Pedigrees::personCreateHrrPedigreesOne(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -224,7 +241,7 @@ void Pedigrees::personCreateHrrPedigreesTwo(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) >= 1) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -238,7 +255,7 @@ void Pedigrees::personCreateHrrPedigreesThree(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) == 0) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -252,7 +269,7 @@ void Pedigrees::personCreateHrrPedigreesFour(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -293,18 +310,18 @@ void Pedigrees::singletonPerson(Person* root, const std::string& phenotypeName,
 }
 
 void Pedigrees::copyHrrFamily(Person* child, Person* mother, Person* father,
-                              const std::string& kind) {
+                              const std::string& markerIndex, const std::string& kind) {
     auto* trio = new Pedigree(child->getPedigreeId());
-    addTo(*trio, derivedCopy(*this, *child, "3", "1", "2", "0", "0", "0"));
-    addTo(*trio, derivedCopy(*this, *mother, "2", "0", "0", "3", "0", "0"));
-    addTo(*trio, derivedCopy(*this, *father, "1", "0", "0", "3", "0", "1"));
+    addTo(*trio, derivedCopy(*this, *child, markerIndex, "3", "1", "2", "0", "0", "0"));
+    addTo(*trio, derivedCopy(*this, *mother, markerIndex, "2", "0", "0", "3", "0", "0"));
+    addTo(*trio, derivedCopy(*this, *father, markerIndex, "1", "0", "0", "3", "0", "1"));
     insertInto(kind == "tdt" ? tdtPedigrees : hrrPedigrees, trio);
 }
 
-void Pedigrees::createHrrMarkerInfo() {
+void Pedigrees::createHrrMarkerInfo(const std::string& markerIndex) {
     delete hrrMarkerInfo;
     hrrMarkerInfo = new RBTree<MarkerInfo>(new MarkerInfo(), "hrrarkersinfo");
-    createMarkerInfoPedigreeRecursion(hrrPedigrees->root, hrrMarkerInfo);
+    createMarkerInfoForMarker(hrrPedigrees->root, hrrMarkerInfo, markerIndex);
 }
 
 int Pedigrees::getHrrPedigreeCount() const {
@@ -326,7 +343,7 @@ RBTree<Pedigree>* Pedigrees::createTdtPedigreesForMarker(const std::string& phen
     delete tdtPedigrees;
     tdtPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-TDT-TRee");
     pedigreeCreateTdtPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
-    createTdtMarkerInfo();
+    createTdtMarkerInfo(markerIndex);
     return tdtPedigrees;
 }
 
@@ -365,15 +382,15 @@ void Pedigrees::personCreateTdtPedigreesSimple(Person* child, Pedigree* pedigree
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && isHeterozygous(*parents.mother, markerIndex) &&
         isHeterozygous(*parents.father, markerIndex)) {
-        copyHrrFamily(child, parents.mother, parents.father, "tdt");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "tdt");
         tdtTrioFound = true;
     }
 }
 
-void Pedigrees::createTdtMarkerInfo() {
+void Pedigrees::createTdtMarkerInfo(const std::string& markerIndex) {
     delete tdtMarkerInfo;
     tdtMarkerInfo = new RBTree<MarkerInfo>(new MarkerInfo(), "tdtmarkersinfo");
-    createMarkerInfoPedigreeRecursion(tdtPedigrees->root, tdtMarkerInfo);
+    createMarkerInfoForMarker(tdtPedigrees->root, tdtMarkerInfo, markerIndex);
 }
 
 int Pedigrees::getTdtPedigreeCount() const {
@@ -387,7 +404,7 @@ RBTree<Pedigree>* Pedigrees::createSibPairPedigreesForMarker(const std::string& 
     delete sibPairPedigrees;
     sibPairPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-Sibpair-TRee");
     pedigreeCreateSibPairPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
-    createSibPairMarkerInfo();
+    createSibPairMarkerInfo(markerIndex);
     return sibPairPedigrees;
 }
 
@@ -473,7 +490,7 @@ void Pedigrees::personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, P
     if (!sibPairFound && fullSib && bothAffectedAndTyped) {
         const Parents parents = parentsOf(*firstSib, *pedigree);
         if (parents.bothFound()) {
-            copySibFamily(root, firstSib, parents.mother, parents.father);
+            copySibFamily(root, firstSib, parents.mother, parents.father, markerIndex);
             sibPairFound = true;
         }
     }
@@ -481,19 +498,20 @@ void Pedigrees::personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, P
                                                      markerIndex);
 }
 
-void Pedigrees::copySibFamily(Person* secondSib, Person* firstSib, Person* mother, Person* father) {
+void Pedigrees::copySibFamily(Person* secondSib, Person* firstSib, Person* mother, Person* father,
+                              const std::string& markerIndex) {
     auto* pair = new Pedigree(firstSib->getPedigreeId());
-    addTo(*pair, derivedCopy(*this, *firstSib, "3", "1", "2", "0", "4", "0"));
-    addTo(*pair, derivedCopy(*this, *secondSib, "4", "1", "2", "0", "0", "0"));
-    addTo(*pair, derivedCopy(*this, *mother, "2", "0", "0", "3", "0", "0"));
-    addTo(*pair, derivedCopy(*this, *father, "1", "0", "0", "3", "0", "1"));
+    addTo(*pair, derivedCopy(*this, *firstSib, markerIndex, "3", "1", "2", "0", "4", "0"));
+    addTo(*pair, derivedCopy(*this, *secondSib, markerIndex, "4", "1", "2", "0", "0", "0"));
+    addTo(*pair, derivedCopy(*this, *mother, markerIndex, "2", "0", "0", "3", "0", "0"));
+    addTo(*pair, derivedCopy(*this, *father, markerIndex, "1", "0", "0", "3", "0", "1"));
     insertInto(sibPairPedigrees, pair);
 }
 
-void Pedigrees::createSibPairMarkerInfo() {
+void Pedigrees::createSibPairMarkerInfo(const std::string& markerIndex) {
     delete sibPairMarkerInfo;
     sibPairMarkerInfo = new RBTree<MarkerInfo>(new MarkerInfo(), "sibpairmarkersinfo");
-    createMarkerInfoPedigreeRecursion(sibPairPedigrees->root, sibPairMarkerInfo);
+    createMarkerInfoForMarker(sibPairPedigrees->root, sibPairMarkerInfo, markerIndex);
 }
 
 int Pedigrees::getSibPairPedigreeCount() const {
