@@ -165,14 +165,17 @@ static bool takeCountableHrrTrio(Pedigrees& store, const Pedigree& pedigree,
                                  const std::string& phenotypeName, const std::string& markerIndex) {
     std::vector<Person*> persons;
     personsInKeyOrder(pedigree.getPersonTree()->root, persons);
-    for (Person* child : persons) {
+    const auto found = std::find_if(persons.begin(), persons.end(), [&](const Person* child) {
         const Parents parents = parentsOf(*child, pedigree);
-        if (countableHrrTrio(child, parents.mother, parents.father, phenotypeName, markerIndex)) {
-            store.copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-            return true;
-        }
+        return countableHrrTrio(child, parents.mother, parents.father, phenotypeName, markerIndex)
+            .has_value();
+    });
+    if (found == persons.end()) {
+        return false;
     }
-    return false;
+    const Parents parents = parentsOf(**found, pedigree);
+    store.copyHrrFamily(*found, parents.mother, parents.father, markerIndex, "hrr");
+    return true;
 }
 
 RBTree<Pedigree>* Pedigrees::createHrrPedigreesForMarker(const std::string& phenotypeName,
