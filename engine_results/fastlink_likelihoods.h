@@ -17,6 +17,13 @@ inline bool isImpossibleLnLike(double lnLike) {
 // What the by-family tables print, in place of a LOD, for a pedigree left
 // out of a point.
 constexpr const char* leftOutMark = "left out";
+// What stands, in every result file and on the console, in place of the LOD
+// scores of a marker (or a multipoint window) out of which every pedigree is
+// left: no likelihood was computed, so there is no LOD, not even 0.
+constexpr const char* noPedigreeLeftMark =
+    "not analysed: no pedigree left (the likelihood of every pedigree is zero)";
+// The same in a table cell.
+constexpr const char* notAnalysedCell = "not analysed";
 
 // One pedigree's engine result at one evaluation point.
 class FastlinkLikelihood {

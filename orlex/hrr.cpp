@@ -4,13 +4,13 @@
 #include "hrr.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <optional>
 #include <utility>
 
+#include "hrr_trio.h"
 #include "marker_info.h"
 #include "marker_map.h"
 #include "mlink.h"
@@ -93,23 +93,20 @@ void Hrr::analyseMarker(const std::string& phenotype, const std::string& marker,
     }
     const std::string index = entry->getIndex();
     const RBTree<Pedigree>* trios = pedigrees->createHrrPedigreesForMarker(phenotype, index);
-    if (trios->count == 0) {
-        const MarkerInfo* info = pedigrees->getMarkerInfo()->find(index);
-        if (info == nullptr ||
-            (info->affectedSingletonCount == 0 && info->healthySingletonCount == 0)) {
-            std::cout << "Skipping marker " << marker << ", since no informative families found"
-                      << std::endl;
-        }
-        return;
-    }
     const RBTree<MarkerInfo>* trioInfo = pedigrees->getHrrMarkerInfo();
     const MarkerInfo* info = trioInfo != nullptr ? trioInfo->find(index) : nullptr;
-    if (info == nullptr) {
-        return;
-    }
-    currentMarker = std::make_unique<HrrMarker>(index, info->getAlleles());
+    currentMarker = std::make_unique<HrrMarker>(
+        index, info != nullptr ? info->getAlleles() : std::vector<Allele*>{});
     currentMarker->quiet = quiet;
     pedigreeCountCaseAndControlGenotypes(trios->root, phenotype);
+    // Without a counted trio there is nothing to test: p-values of 1 would
+    // read as "tested, no association".
+    if (!currentMarker->analysed()) {
+        std::cout << std::right << std::setw(20) << marker << "   " << hrrNotAnalysedText
+                  << std::endl;
+        results.addHrrMarker(index, std::move(currentMarker));
+        return;
+    }
 
     const bool verbose = pedigrees->verbose;
     currentMarker->countLRT("allele", currentMarker->getCaseCountsForAlleles(),
@@ -141,64 +138,24 @@ void Hrr::pedigreeCountCaseAndControlGenotypes(Pedigree* node, const std::string
     pedigreeCountCaseAndControlGenotypes(node->right, phenotypeName);
 }
 
-using AllelePair = std::pair<std::string, std::string>;
-
-// The parents' alleles that the child did not receive: its two alleles may
-// stand in either order in the pedigree file, so both ways of taking one from
-// the mother and the other from the father are tried. None when neither
-// fits (a Mendelian error). Whenever several ways fit they leave the same
-// pair of alleles.
-static std::optional<AllelePair> untransmittedAlleles(const AllelePair& child,
-                                                      const AllelePair& mother,
-                                                      const AllelePair& father) {
-    const std::array<AllelePair, 2> orders = {child, {child.second, child.first}};
-    const std::array<AllelePair, 2> mothers = {mother, {mother.second, mother.first}};
-    const std::array<AllelePair, 2> fathers = {father, {father.second, father.first}};
-    for (const auto& [fromMother, fromFather] : orders) {
-        for (const auto& [passedByMother, keptByMother] : mothers) {
-            for (const auto& [passedByFather, keptByFather] : fathers) {
-                if (fromMother == passedByMother && fromFather == passedByFather) {
-                    return AllelePair{keptByMother, keptByFather};
-                }
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-static std::optional<AllelePair> genotypeOf(const Person* person, const std::string& markerIndex) {
-    const Marker* genotype = person != nullptr ? person->getMarker(markerIndex) : nullptr;
-    if (genotype == nullptr || genotype->getAllele(0) == "0" || genotype->getAllele(1) == "0") {
-        return std::nullopt;
-    }
-    return AllelePair{genotype->getAllele(0), genotype->getAllele(1)};
-}
-
 // An affected child typed with both parents gives its genotype as a case and
 // the untransmitted alleles as a control; a Mendelian error gives neither.
 void Hrr::countTrio(const Pedigree& trio, const std::string& phenotypeName) {
-    const Person* child = trio.getPerson("3");
-    const Phenotype* status = child != nullptr ? child->getPhenotype(phenotypeName) : nullptr;
-    if (currentMarker == nullptr || status == nullptr || status->getValue() != "2") {
+    if (currentMarker == nullptr) {
         return;
     }
-    const std::string& index = currentMarker->markerIndex;
-    const std::optional<AllelePair> father = genotypeOf(trio.getPerson("1"), index);
-    const std::optional<AllelePair> mother = genotypeOf(trio.getPerson("2"), index);
-    const std::optional<AllelePair> childAlleles = genotypeOf(child, index);
-    if (!father || !mother || !childAlleles) {
+    const std::optional<CountedTrio> counted =
+        countableHrrTrio(trio.getPerson("3"), trio.getPerson("2"), trio.getPerson("1"),
+                         phenotypeName, currentMarker->markerIndex);
+    if (!counted) {
         return;
     }
-    const std::optional<AllelePair> control = untransmittedAlleles(*childAlleles, *mother, *father);
-    if (!control) {
-        return;
-    }
+    const auto& [child, control] = *counted;
     HrrMarker& record = *currentMarker;
-    record.addCaseCountForGenotype(
-        record.getGenotypeName(childAlleles->first, childAlleles->second));
-    record.addCaseAlleleCount(childAlleles->first);
-    record.addCaseAlleleCount(childAlleles->second);
-    record.addControlCountForGenotype(record.getGenotypeName(control->first, control->second));
-    record.addControlAlleleCount(control->first);
-    record.addControlAlleleCount(control->second);
+    record.addCaseCountForGenotype(record.getGenotypeName(child.first, child.second));
+    record.addCaseAlleleCount(child.first);
+    record.addCaseAlleleCount(child.second);
+    record.addControlCountForGenotype(record.getGenotypeName(control.first, control.second));
+    record.addControlAlleleCount(control.first);
+    record.addControlAlleleCount(control.second);
 }

@@ -17,6 +17,11 @@ class PostScript;
 // six decimals, in scientific notation below 1e-6 and fixed otherwise.
 std::string hrrPValueField(double value);
 
+// What a marker's row says, in every file and on the console, in place of
+// its p-values when its test counted no trio.
+inline constexpr const char* hrrNotAnalysedText =
+    "not analysed: no trio of an affected child and both parents typed";
+
 // One marker's case and control counts for one phenotype, its two
 // likelihood-ratio statistics and their p-values.
 class HrrMarker {
@@ -45,6 +50,10 @@ class HrrMarker {
     // The name of the genotype of two alleles: the one earlier in the
     // marker's allele list first, so "A/C" and "C/A" are one genotype.
     std::string getGenotypeName(const std::string& first, const std::string& second) const;
+
+    // Whether the test counted any trio; a marker without one has no
+    // statistics or p-values.
+    bool analysed() const { return caseGenotypeTotal > 0; }
 
     // Log-likelihood of the counts with separate case and control
     // frequencies (H0) and with pooled ones (H1); type "genotype" or

@@ -29,6 +29,10 @@ static void writeCountRow(std::ostream& out, const std::string& name, int cases,
 static void writeMarkerSection(std::ostream& out, const std::string& markerName,
                                const HrrMarker& record) {
     out << "Marker : " << markerName << "\n\n";
+    if (!record.analysed()) {
+        out << hrrNotAnalysedText << "\n\n\n";
+        return;
+    }
     out << "Genotype Count\n";
     out << std::setw(13) << "Genotype" << std::setw(13) << "Case" << std::setw(13) << "Control"
         << "\n";
@@ -100,6 +104,10 @@ PhenotypeBars barsOf(const HrrPhenotype& results, const MarkerMap& map) {
     PhenotypeBars bars;
     for (const std::string& index : results.getHrrMarkerNames()) {
         const HrrMarker& record = *results.getHrrMarker(index);
+        // A bar of height 0 would read as p = 1.
+        if (!record.analysed()) {
+            continue;
+        }
         const std::string name = map.getMarkerName(index);
         bars.names.push_back(name);
         for (std::size_t kind = 0; kind < pValueKinds.size(); ++kind) {

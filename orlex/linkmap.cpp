@@ -282,9 +282,16 @@ bool Linkmap::analyseWindow(const std::string& phenotype, const std::vector<std:
                   << " left out of the window's LOD scores" << std::endl;
     }
     const double reference = positions.front()->evaluations.front()->getMinus2LnLike();
+    const bool analysed = isWindowAnalysed(positions);
     for (LinkmapLikelihoods* position : positions) {
         position->nullMinus2LnLike = reference;
-        position->printBetter();
+        if (analysed) {
+            position->printBetter();
+        }
+    }
+    if (!analysed) {
+        std::cout << "Multipoint window " << key.substr(0, key.size() - 1) << ": "
+                  << noPedigreeLeftMark << std::endl;
     }
     windows[key] = std::move(positions);
     keys.push_back(key);

@@ -101,6 +101,9 @@ class Linkmap {
 // truly minus infinity. Returns the pedigrees left out.
 std::vector<std::string> leaveOutImpossiblePedigrees(
     const std::vector<LinkmapLikelihoods*>& window);
+// False when every pedigree is left out of the window (its runs in
+// trait-position order): the window has no LOD score.
+bool isWindowAnalysed(const std::vector<LinkmapLikelihoods*>& window);
 
 // What the engine's file of one trait position lacks against the asked
 // number of evaluations (every evaluation placed by its THETAS line, at

@@ -40,6 +40,14 @@ static std::optional<double> familyLod(const std::string& id, const FastlinkLike
     return (record->getLnLike() - base->getLnLike()) / ln10;
 }
 
+bool isWindowAnalysed(const std::vector<LinkmapLikelihoods*>& window) {
+    if (window.empty() || window.front()->evaluations.empty()) {
+        return true;
+    }
+    const FastlinkLikelihoods& first = *window.front()->evaluations.front();
+    return first.getLeftOutPedigrees().size() < first.getPedigreeNames().size();
+}
+
 void Linkmap::countHLods() {
     hlods.clear();
     alphaLabels.clear();
@@ -51,6 +59,10 @@ void Linkmap::countHLods() {
         for (const std::string& key : windowKeys.at(phenotype)) {
             auto& windowRows = phenotypeRows.emplace_back();
             const std::vector<LinkmapLikelihoods*>& window = results.at(phenotype).at(key);
+            // No rows: a row of zeros would read as "no linkage".
+            if (!isWindowAnalysed(window)) {
+                continue;
+            }
             for (const LinkmapLikelihoods* position : window) {
                 const FastlinkLikelihoods& reference = familyReference(window, *position);
                 int index = 0;
@@ -88,7 +100,12 @@ bool Linkmap::writeResults(std::string fileName) {
     for (const std::string& phenotype : phenotypes) {
         text << "Phenotype: " << phenotype << '\n';
         for (const std::string& key : windowKeys.at(phenotype)) {
-            text << "Markers: " << key << '\n' << std::setw(10) << "Thetas";
+            text << "Markers: " << key << '\n';
+            if (!isWindowAnalysed(results.at(phenotype).at(key))) {
+                text << noPedigreeLeftMark << '\n';
+                continue;
+            }
+            text << std::setw(10) << "Thetas";
             for (int k = 1; k < windowSize; ++k) {
                 text << std::setw(10) << "";
             }
@@ -163,6 +180,10 @@ bool Linkmap::writeResultsPostScript(std::string baseName) {
     document.showCentiMorganLabel = false;
     for (const std::string& phenotype : phenotypes) {
         for (const std::string& key : windowKeys.at(phenotype)) {
+            // A window without a LOD score has no curve to draw.
+            if (!isWindowAnalysed(results.at(phenotype).at(key))) {
+                continue;
+            }
             PostScriptPage* page = multipointCurvePage(results.at(phenotype).at(key), haldane);
             page->title = "Multipoint Analysis       (" + date + ")";
             page->subtitle = "Phenotype: " + phenotype + "   Marker order: " + key;
@@ -192,8 +213,12 @@ bool Linkmap::writeHLodResults(std::string baseName) {
         const std::vector<std::string>& keys = windowKeys.at(phenotypes[p]);
         for (size_t w = 0; w < keys.size(); ++w) {
             const auto& rows = hlods.at(p).at(w);
-            text << "\tMarkers: " << keys[w] << '\n'
-                 << std::string(10, ' ') << std::setw(10) << "Index" << '\n'
+            text << "\tMarkers: " << keys[w] << '\n';
+            if (!isWindowAnalysed(results.at(phenotypes[p]).at(keys[w]))) {
+                text << '\t' << noPedigreeLeftMark << '\n';
+                continue;
+            }
+            text << std::string(10, ' ') << std::setw(10) << "Index" << '\n'
                  << std::setw(10) << "Alpha" << '\n'
                  << std::string(10, ' ');
             for (size_t row = 1; row <= rows.size(); ++row) {
@@ -226,8 +251,12 @@ bool Linkmap::writeHLodResultsByFamily(std::string baseName) {
             for (const LinkmapLikelihoods* position : window) {
                 rows += position->evaluations.size();
             }
-            text << "\tMarkers: " << key << '\n'
-                 << std::string(10, ' ') << std::setw(10) << "Index" << '\n'
+            text << "\tMarkers: " << key << '\n';
+            if (!isWindowAnalysed(window)) {
+                text << '\t' << noPedigreeLeftMark << "\n\n";
+                continue;
+            }
+            text << std::string(10, ' ') << std::setw(10) << "Index" << '\n'
                  << std::setw(10) << "Pedigreeid" << '\n'
                  << std::string(10, ' ');
             for (size_t row = 1; row <= rows; ++row) {

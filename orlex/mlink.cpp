@@ -59,6 +59,14 @@ std::vector<std::string> MLinkMarker::leaveOutImpossiblePedigrees() {
     return ids;
 }
 
+bool MLinkMarker::isAnalysed() const {
+    if (likelihoodsNames.empty()) {
+        return true;
+    }
+    const FastlinkLikelihoods& first = *likelihoods.at(likelihoodsNames.front());
+    return first.getLeftOutPedigrees().size() < first.getPedigreeNames().size();
+}
+
 // ---------------------------------------------------------------------------
 // The engine's two-point result file
 
@@ -422,7 +430,10 @@ bool MLink::readResultsFile(const std::string& fileName, const std::string& kind
     if (!leftOut.empty()) {
         warnLeftOut(*marker, leftOut);
     }
-    if (const FastlinkLikelihoods* best = marker->getLikelihoodWithMaxLodScore()) {
+    if (!marker->isAnalysed()) {
+        std::cout << std::right << std::setw(20) << marker->getIndex() << "   "
+                  << noPedigreeLeftMark << std::endl;
+    } else if (const FastlinkLikelihoods* best = marker->getLikelihoodWithMaxLodScore()) {
         // Later tables print at the stream's own precision and notation.
         const std::ios_base::fmtflags flags = std::cout.flags();
         const std::streamsize precision = std::cout.precision();

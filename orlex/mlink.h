@@ -38,6 +38,8 @@ class MLinkMarker {
     // infinity (an obligate recombinant under full penetrance at theta 0).
     // Returns the pedigrees left out, in file order.
     std::vector<std::string> leaveOutImpossiblePedigrees();
+    // False when every pedigree is left out: the marker has no LOD score.
+    bool isAnalysed() const;
     void setIndex(const std::string& name) { index = name; }
     std::string getIndex() const { return index; }
 

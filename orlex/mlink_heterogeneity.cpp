@@ -83,7 +83,12 @@ void MLink::maximizeHLod() {
                 }
             }
             rowBest.push_back(best);
-            printBestPoint(marker.getIndex(), best);
+            if (marker.isAnalysed()) {
+                printBestPoint(marker.getIndex(), best);
+            } else {
+                std::cout << std::right << std::setw(20) << marker.getIndex() << "   "
+                          << noPedigreeLeftMark << std::endl;
+            }
             rowGrid.push_back(std::move(markerGrid));
         }
         hlodGrid.push_back(std::move(rowGrid));

@@ -64,6 +64,11 @@ bool hasBlocks(const MLinkMarker* marker) {
     return marker != nullptr && !marker->likelihoodsNames.empty();
 }
 
+// A marker with LOD scores to list: blocks, and a pedigree left in them.
+bool hasLods(const MLinkMarker* marker) {
+    return hasBlocks(marker) && marker->isAnalysed();
+}
+
 // The block keys of a marker in the order the files list them: from the
 // second block on, then the engine's first block (theta 0.5) last.
 std::vector<std::string> keysFirstBlockLast(const MLinkMarker& marker) {
@@ -188,6 +193,11 @@ bool MLink::writeResultsFile(const std::string& baseName) {
                 continue;
             }
             text << std::setw(20) << marker->getIndex();
+            // Neither a line of LOD 0 nor a bar of height 0.
+            if (!marker->isAnalysed()) {
+                text << "   " << noPedigreeLeftMark << '\n';
+                continue;
+            }
             writeCell(text, best->getLodScore(), 13, 6);
             writeCell(text, best->getRecombinationFraction(), 13, 6);
             text << '\n';
@@ -241,6 +251,10 @@ bool MLink::writeResultsByFamilyFile(const std::string& baseName) {
                         : std::vector<std::string>{"Pedigreeid"};
             const std::string labelSpace(10 * labels.size(), ' ');
             text << "Marker: " << marker->getIndex() << '\n';
+            if (!marker->isAnalysed()) {
+                text << noPedigreeLeftMark << "\n\n\n";
+                continue;
+            }
             text << labelSpace << std::right << std::setw(10) << "Theta" << '\n';
             for (const std::string& label : labels) {
                 text << std::setw(10) << label;
@@ -285,7 +299,7 @@ void MLink::writeEveryMarkersGivenLODScore(File* file, const std::vector<MLinkMa
                                            const std::string& thetaText) {
     std::ostream& text = file->outputBuffer;
     for (const MLinkMarker* marker : row) {
-        if (!hasBlocks(marker)) {
+        if (!hasLods(marker)) {
             continue;
         }
         const auto block = marker->likelihoods.find(thetaText);
@@ -324,7 +338,7 @@ bool MLink::writeAllLODScoresFile(const std::string& baseName) {
         double scale = 0.0;
         const MLinkMarker* first = nullptr;
         for (const MLinkMarker* marker : row) {
-            if (!hasBlocks(marker)) {
+            if (!hasLods(marker)) {
                 continue;
             }
             first = first != nullptr ? first : marker;
@@ -342,11 +356,18 @@ bool MLink::writeAllLODScoresFile(const std::string& baseName) {
             }
             text << '\n';
         }
+        // The table has no column for them: a column of zeros would read as
+        // "no linkage".
+        for (const MLinkMarker* marker : row) {
+            if (hasBlocks(marker) && !marker->isAnalysed()) {
+                text << "Marker " << marker->getIndex() << ": " << noPedigreeLeftMark << '\n';
+            }
+        }
         if (!pedigrees->singlepointCurves) {
             continue;
         }
         for (const MLinkMarker* marker : row) {
-            if (!hasBlocks(marker)) {
+            if (!hasLods(marker)) {
                 continue;
             }
             auto* page = new PostScriptPage();
@@ -404,6 +425,10 @@ bool MLink::writeHLodFile(const std::string& baseName) {
                 continue;
             }
             text << "\tMarker: " << results[p][m]->getIndex() << '\n';
+            if (!results[p][m]->isAnalysed()) {
+                text << '\t' << noPedigreeLeftMark << "\n\n";
+                continue;
+            }
             // The columns are the admixture proportions, the rows the thetas.
             text << std::string(10, ' ') << std::right << std::setw(10) << "Alpha" << '\n';
             text << std::setw(10) << "Theta" << '\n';
@@ -437,7 +462,7 @@ bool MLink::writeHLodPostscript(const std::string& baseName) {
     for (size_t p = 0; p < bestHlods.size() && p < results.size(); ++p) {
         Bars bars;
         for (size_t m = 0; m < bestHlods[p].size() && m < results[p].size(); ++m) {
-            if (hasBlocks(results[p][m])) {
+            if (hasLods(results[p][m])) {
                 bars.emplace_back(results[p][m]->getIndex(), bestHlods[p][m].hlod);
             }
         }

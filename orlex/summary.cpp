@@ -25,10 +25,30 @@ static const MLinkMarker* markerNamed(const std::vector<MLinkMarker*>& row,
     return position ? row[*position] : nullptr;
 }
 
-static void writeBestPoint(std::ostream& out, const FastlinkLikelihoods& best) {
+// Under a table that lists markers not analysed: how many there are.
+static void writeNotAnalysedCount(std::ostream& out, int count,
+                                  const char* label = "Markers not analysed: ") {
+    if (count > 0) {
+        out << label << count << "\n";
+    }
+}
+
+// The LOD and theta columns of a marker's best point; a marker with no
+// pedigree left has none, and says so across both.
+static void writeBestPoint(std::ostream& out, const MLinkMarker& record) {
+    if (!record.isAnalysed()) {
+        out << std::setw(23) << notAnalysedCell;
+        return;
+    }
+    const FastlinkLikelihoods& best = *record.getLikelihoodWithMaxLodScore();
     out << std::setw(13) << std::setprecision(6) << best.getLodScore() << std::setw(10)
         << std::setprecision(2) << best.getRecombinationFraction();
 }
+
+static const char* const noPedigreeLeftCount =
+    "Markers not analysed (no pedigree left: the likelihood of every pedigree is zero): ";
+static const char* const noNuclearPedigreeLeftCount =
+    "Markers not analysed in the nuclear pedigrees (no nuclear pedigree left): ";
 
 static void writeLodHomTable(std::ostream& out, const std::vector<MLinkMarker*>& row,
                              const std::vector<MLinkMarker*>* nuclearRow, bool nuclear) {
@@ -37,28 +57,34 @@ static void writeLodHomTable(std::ostream& out, const std::vector<MLinkMarker*>&
         out << std::setw(13) << "NucLodHom" << std::setw(10) << "Theta";
     }
     out << "\n";
+    int notAnalysed = 0;
+    int nuclearNotAnalysed = 0;
     for (const MLinkMarker* record : row) {
-        const FastlinkLikelihoods* best =
-            record != nullptr ? record->getLikelihoodWithMaxLodScore() : nullptr;
-        if (best == nullptr) {
+        if (record == nullptr || record->getLikelihoodWithMaxLodScore() == nullptr) {
             continue;
         }
         out << std::setw(20) << record->getIndex();
-        writeBestPoint(out, *best);
+        writeBestPoint(out, *record);
+        notAnalysed += record->isAnalysed() ? 0 : 1;
         // The nuclear result of the same marker, wherever it stands in its row.
         const MLinkMarker* nuclearRecord =
             nuclearRow != nullptr ? markerNamed(*nuclearRow, record->getIndex()) : nullptr;
-        if (const FastlinkLikelihoods* nuclearBest =
-                nuclearRecord != nullptr ? nuclearRecord->getLikelihoodWithMaxLodScore()
-                                         : nullptr) {
-            writeBestPoint(out, *nuclearBest);
+        if (nuclearRecord != nullptr && nuclearRecord->getLikelihoodWithMaxLodScore() != nullptr) {
+            writeBestPoint(out, *nuclearRecord);
+            nuclearNotAnalysed += nuclearRecord->isAnalysed() ? 0 : 1;
         }
         out << "\n";
     }
+    writeNotAnalysedCount(out, notAnalysed, noPedigreeLeftCount);
+    writeNotAnalysedCount(out, nuclearNotAnalysed, noNuclearPedigreeLeftCount);
     out << "\n\n";
 }
 
-static void writeHLod(std::ostream& out, const MLinkHLod& best) {
+static void writeHLod(std::ostream& out, const MLinkHLod& best, const MLinkMarker& record) {
+    if (!record.isAnalysed()) {
+        out << std::setw(33) << notAnalysedCell;
+        return;
+    }
     out << std::setw(13) << std::setprecision(6) << best.hlod << std::setprecision(2)
         << std::setw(10) << best.theta << std::setw(10) << best.alpha;
 }
@@ -82,12 +108,12 @@ static void writeLodHetTable(std::ostream& out, const MLink& basic, const MLink*
             continue;
         }
         out << std::setw(20) << row[k]->getIndex();
-        writeHLod(out, basic.bestHlods[i][k]);
+        writeHLod(out, basic.bestHlods[i][k], *row[k]);
         if (nuclear != nullptr && i < nuclear->results.size() && i < nuclear->bestHlods.size()) {
             const std::optional<std::size_t> position =
                 positionOf(nuclear->results[i], row[k]->getIndex());
             if (position && *position < nuclear->bestHlods[i].size()) {
-                writeHLod(out, nuclear->bestHlods[i][*position]);
+                writeHLod(out, nuclear->bestHlods[i][*position], *nuclear->results[i][*position]);
             }
         }
         out << "\n";
@@ -126,14 +152,21 @@ static void writeAssociationPart(std::ostream& out, const Hrr& hrr, const Marker
         const auto found = hrr.phenotypes.find(phenotype);
         if (found != hrr.phenotypes.end()) {
             const HrrPhenotype& results = *found->second;
+            int notAnalysed = 0;
             for (const std::string& index : results.getHrrMarkerNames()) {
                 const HrrMarker& record = *results.getHrrMarker(index);
-                out << std::setw(20) << map.getMarkerName(record.markerIndex)
-                    << hrrPValueField(record.alleleRandomizedPValue)
+                out << std::setw(20) << map.getMarkerName(record.markerIndex);
+                if (!record.analysed()) {
+                    out << "   " << hrrNotAnalysedText << "\n";
+                    ++notAnalysed;
+                    continue;
+                }
+                out << hrrPValueField(record.alleleRandomizedPValue)
                     << hrrPValueField(record.alleleTheoreticalPValue)
                     << hrrPValueField(record.genotypeRandomizedPValue)
                     << hrrPValueField(record.genotypeTheoreticalPValue) << "\n";
             }
+            writeNotAnalysedCount(out, notAnalysed);
         }
         out << "\n\n";
     }

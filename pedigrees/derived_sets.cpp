@@ -3,8 +3,12 @@
 // trio and one affected sib pair (with their parents) per store pedigree,
 // each set with its own marker information. Set pedigrees keep the id of the
 // pedigree they were taken from.
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "hrr_trio.h"
 #include "marker_info.h"
 #include "pedigrees.h"
 
@@ -52,19 +56,36 @@ static Parents parentsOf(const Person& child, const Pedigree& pedigree) {
     return {persons->find(child.getFatherId()), persons->find(child.getMotherId())};
 }
 
-// A fresh member of a derived pedigree: a deep copy of the source's records
-// under the LINKAGE ids of its place in the small family.
-static Person* derivedCopy(Pedigrees& store, const Person& source, const std::string& id,
-                           const std::string& father, const std::string& mother,
-                           const std::string& firstOffspring, const std::string& nextSib,
-                           const std::string& proband) {
+// The source's genotype at the one marker a set is built for: a set is
+// rebuilt for every marker, so a copy of every genotype would make a scan
+// cost markers squared.
+static RBTree<Marker>* genotypeAt(const Person& source, const std::string& markerIndex) {
+    auto* copy = new RBTree<Marker>(new Marker(), "Master-Derived-Marker-Tree");
+    if (const Marker* genotype = source.getMarker(markerIndex)) {
+        auto* record =
+            new Marker(genotype->getIndex(), genotype->getAllele(0), genotype->getAllele(1), true);
+        record->setName(genotype->getName());
+        if (!copy->insert(record)) {
+            delete record;
+        }
+    }
+    return copy;
+}
+
+// A fresh member of a derived pedigree: a deep copy of the source's
+// phenotypes and of its genotype at the set's marker, under the LINKAGE ids
+// of its place in the small family.
+static Person* derivedCopy(Pedigrees& store, const Person& source, const std::string& markerIndex,
+                           const std::string& id, const std::string& father,
+                           const std::string& mother, const std::string& firstOffspring,
+                           const std::string& nextSib, const std::string& proband) {
     auto* copy = new Person(source.getPedigreeId(), id, father, mother, source.getSex());
     copy->setFOID(firstOffspring);
     copy->setNPSID(nextSib);
     copy->setNMSID(nextSib);
     copy->setProbandStatus(proband);
     copy->addPhenotypes(store.copyPhenotypes(source.getPhenotypeTree()));
-    copy->addMarkers(store.copyMarkers(source.getMarkerTree()));
+    copy->addMarkers(genotypeAt(source, markerIndex));
     return copy;
 }
 
@@ -82,12 +103,87 @@ static void insertInto(RBTree<Pedigree>* set, Pedigree* pedigree) {
 
 // ---- HRR set
 
+std::optional<AllelePair> untransmittedAlleles(const AllelePair& child, const AllelePair& mother,
+                                               const AllelePair& father) {
+    const std::array<AllelePair, 2> orders = {child, {child.second, child.first}};
+    const std::array<AllelePair, 2> mothers = {mother, {mother.second, mother.first}};
+    const std::array<AllelePair, 2> fathers = {father, {father.second, father.first}};
+    for (const auto& [fromMother, fromFather] : orders) {
+        for (const auto& [passedByMother, keptByMother] : mothers) {
+            for (const auto& [passedByFather, keptByFather] : fathers) {
+                if (fromMother == passedByMother && fromFather == passedByFather) {
+                    return AllelePair{keptByMother, keptByFather};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+static void personsInKeyOrder(Person* root, std::vector<Person*>& persons) {
+    if (root == nullptr || isLeaf(root->key)) {
+        return;
+    }
+    personsInKeyOrder(root->left, persons);
+    persons.push_back(root);
+    personsInKeyOrder(root->right, persons);
+}
+
+static std::optional<AllelePair> allelesAt(const Person* person, const std::string& markerIndex) {
+    const Marker* genotype = person != nullptr ? person->getMarker(markerIndex) : nullptr;
+    if (genotype == nullptr || genotype->getAllele(0) == "0" || genotype->getAllele(1) == "0") {
+        return std::nullopt;
+    }
+    return AllelePair{genotype->getAllele(0), genotype->getAllele(1)};
+}
+
+std::optional<CountedTrio> countableHrrTrio(const Person* child, const Person* mother,
+                                            const Person* father, const std::string& phenotypeName,
+                                            const std::string& markerIndex) {
+    if (child == nullptr || !hasValue(*child, phenotypeName, "2")) {
+        return std::nullopt;
+    }
+    const std::optional<AllelePair> childAlleles = allelesAt(child, markerIndex);
+    const std::optional<AllelePair> motherAlleles = allelesAt(mother, markerIndex);
+    const std::optional<AllelePair> fatherAlleles = allelesAt(father, markerIndex);
+    if (!childAlleles || !motherAlleles || !fatherAlleles) {
+        return std::nullopt;
+    }
+    const std::optional<AllelePair> control =
+        untransmittedAlleles(*childAlleles, *motherAlleles, *fatherAlleles);
+    if (!control) {
+        return std::nullopt;
+    }
+    return CountedTrio{*childAlleles, *control};
+}
+
+// The pedigree's first person in key order who is the child of a trio that
+// the test can count gives that trio. Taken before the four rules below,
+// which would otherwise pass over it for an earlier child the test cannot
+// count (an untyped father of a half sib, an unaffected child).
+static bool takeCountableHrrTrio(Pedigrees& store, const Pedigree& pedigree,
+                                 const std::string& phenotypeName, const std::string& markerIndex) {
+    std::vector<Person*> persons;
+    personsInKeyOrder(pedigree.getPersonTree()->root, persons);
+    const auto found = std::find_if(persons.begin(), persons.end(), [&](const Person* child) {
+        const Parents parents = parentsOf(*child, pedigree);
+        return countableHrrTrio(child, parents.mother, parents.father, phenotypeName, markerIndex)
+            .has_value();
+    });
+    if (found == persons.end()) {
+        return false;
+    }
+    const Parents parents = parentsOf(**found, pedigree);
+    store.copyHrrFamily(*found, parents.mother, parents.father, markerIndex, "hrr");
+    return true;
+}
+
 RBTree<Pedigree>* Pedigrees::createHrrPedigreesForMarker(const std::string& phenotypeName,
                                                          const std::string& markerIndex) {
     delete hrrPedigrees;
     hrrPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-HRR-Tree");
     pedigreeCreateHrrPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
-    createHrrMarkerInfo();
+    createHrrMarkerInfo(markerIndex);
     return hrrPedigrees;
 }
 
@@ -98,6 +194,7 @@ void Pedigrees::pedigreeCreateHrrPedigrees(Pedigree* root, const std::string& ph
     }
     pedigreeCreateHrrPedigrees(root->left, phenotypeName, markerIndex);
     if (root->getPersonTree() != nullptr) {
+        hrrTrioFound = takeCountableHrrTrio(*this, *root, phenotypeName, markerIndex);
         personCreateHrrPedigrees(root->getPersonTree()->root, root, phenotypeName, markerIndex);
     }
     if (!hrrTrioFound) {
@@ -107,9 +204,9 @@ void Pedigrees::pedigreeCreateHrrPedigrees(Pedigree* root, const std::string& ph
     pedigreeCreateHrrPedigrees(root->right, phenotypeName, markerIndex);
 }
 
-// Each person in turn is tried against the four rules before the next
-// person is: an unaffected child of typed parents met first is taken before
-// a later affected child.
+// In a pedigree without a countable trio, each person in turn is tried
+// against the four rules before the next person is. The trios they give
+// serve the statistics files; the test counts none of them.
 void Pedigrees::personCreateHrrPedigrees(Person* root, Pedigree* pedigree,
                                          const std::string& phenotypeName,
                                          const std::string& markerIndex) {
@@ -133,7 +230,7 @@ void Pedigrees::personCreateHrrPedigreesOne(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -147,7 +244,7 @@ void Pedigrees::personCreateHrrPedigreesTwo(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) >= 1) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -161,7 +258,7 @@ void Pedigrees::personCreateHrrPedigreesThree(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) == 0) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -175,7 +272,7 @@ void Pedigrees::personCreateHrrPedigreesFour(Person* child, Pedigree* pedigree,
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, "hrr");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
         hrrTrioFound = true;
     }
 }
@@ -216,18 +313,18 @@ void Pedigrees::singletonPerson(Person* root, const std::string& phenotypeName,
 }
 
 void Pedigrees::copyHrrFamily(Person* child, Person* mother, Person* father,
-                              const std::string& kind) {
+                              const std::string& markerIndex, const std::string& kind) {
     auto* trio = new Pedigree(child->getPedigreeId());
-    addTo(*trio, derivedCopy(*this, *child, "3", "1", "2", "0", "0", "0"));
-    addTo(*trio, derivedCopy(*this, *mother, "2", "0", "0", "3", "0", "0"));
-    addTo(*trio, derivedCopy(*this, *father, "1", "0", "0", "3", "0", "1"));
+    addTo(*trio, derivedCopy(*this, *child, markerIndex, "3", "1", "2", "0", "0", "0"));
+    addTo(*trio, derivedCopy(*this, *mother, markerIndex, "2", "0", "0", "3", "0", "0"));
+    addTo(*trio, derivedCopy(*this, *father, markerIndex, "1", "0", "0", "3", "0", "1"));
     insertInto(kind == "tdt" ? tdtPedigrees : hrrPedigrees, trio);
 }
 
-void Pedigrees::createHrrMarkerInfo() {
+void Pedigrees::createHrrMarkerInfo(const std::string& markerIndex) {
     delete hrrMarkerInfo;
     hrrMarkerInfo = new RBTree<MarkerInfo>(new MarkerInfo(), "hrrarkersinfo");
-    createMarkerInfoPedigreeRecursion(hrrPedigrees->root, hrrMarkerInfo);
+    createMarkerInfoForMarker(hrrPedigrees->root, hrrMarkerInfo, markerIndex);
 }
 
 int Pedigrees::getHrrPedigreeCount() const {
@@ -249,7 +346,7 @@ RBTree<Pedigree>* Pedigrees::createTdtPedigreesForMarker(const std::string& phen
     delete tdtPedigrees;
     tdtPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-TDT-TRee");
     pedigreeCreateTdtPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
-    createTdtMarkerInfo();
+    createTdtMarkerInfo(markerIndex);
     return tdtPedigrees;
 }
 
@@ -288,15 +385,15 @@ void Pedigrees::personCreateTdtPedigreesSimple(Person* child, Pedigree* pedigree
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && isHeterozygous(*parents.mother, markerIndex) &&
         isHeterozygous(*parents.father, markerIndex)) {
-        copyHrrFamily(child, parents.mother, parents.father, "tdt");
+        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "tdt");
         tdtTrioFound = true;
     }
 }
 
-void Pedigrees::createTdtMarkerInfo() {
+void Pedigrees::createTdtMarkerInfo(const std::string& markerIndex) {
     delete tdtMarkerInfo;
     tdtMarkerInfo = new RBTree<MarkerInfo>(new MarkerInfo(), "tdtmarkersinfo");
-    createMarkerInfoPedigreeRecursion(tdtPedigrees->root, tdtMarkerInfo);
+    createMarkerInfoForMarker(tdtPedigrees->root, tdtMarkerInfo, markerIndex);
 }
 
 int Pedigrees::getTdtPedigreeCount() const {
@@ -310,7 +407,7 @@ RBTree<Pedigree>* Pedigrees::createSibPairPedigreesForMarker(const std::string& 
     delete sibPairPedigrees;
     sibPairPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-Sibpair-TRee");
     pedigreeCreateSibPairPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
-    createSibPairMarkerInfo();
+    createSibPairMarkerInfo(markerIndex);
     return sibPairPedigrees;
 }
 
@@ -396,7 +493,7 @@ void Pedigrees::personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, P
     if (!sibPairFound && fullSib && bothAffectedAndTyped) {
         const Parents parents = parentsOf(*firstSib, *pedigree);
         if (parents.bothFound()) {
-            copySibFamily(root, firstSib, parents.mother, parents.father);
+            copySibFamily(root, firstSib, parents.mother, parents.father, markerIndex);
             sibPairFound = true;
         }
     }
@@ -404,19 +501,20 @@ void Pedigrees::personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, P
                                                      markerIndex);
 }
 
-void Pedigrees::copySibFamily(Person* secondSib, Person* firstSib, Person* mother, Person* father) {
+void Pedigrees::copySibFamily(Person* secondSib, Person* firstSib, Person* mother, Person* father,
+                              const std::string& markerIndex) {
     auto* pair = new Pedigree(firstSib->getPedigreeId());
-    addTo(*pair, derivedCopy(*this, *firstSib, "3", "1", "2", "0", "4", "0"));
-    addTo(*pair, derivedCopy(*this, *secondSib, "4", "1", "2", "0", "0", "0"));
-    addTo(*pair, derivedCopy(*this, *mother, "2", "0", "0", "3", "0", "0"));
-    addTo(*pair, derivedCopy(*this, *father, "1", "0", "0", "3", "0", "1"));
+    addTo(*pair, derivedCopy(*this, *firstSib, markerIndex, "3", "1", "2", "0", "4", "0"));
+    addTo(*pair, derivedCopy(*this, *secondSib, markerIndex, "4", "1", "2", "0", "0", "0"));
+    addTo(*pair, derivedCopy(*this, *mother, markerIndex, "2", "0", "0", "3", "0", "0"));
+    addTo(*pair, derivedCopy(*this, *father, markerIndex, "1", "0", "0", "3", "0", "1"));
     insertInto(sibPairPedigrees, pair);
 }
 
-void Pedigrees::createSibPairMarkerInfo() {
+void Pedigrees::createSibPairMarkerInfo(const std::string& markerIndex) {
     delete sibPairMarkerInfo;
     sibPairMarkerInfo = new RBTree<MarkerInfo>(new MarkerInfo(), "sibpairmarkersinfo");
-    createMarkerInfoPedigreeRecursion(sibPairPedigrees->root, sibPairMarkerInfo);
+    createMarkerInfoForMarker(sibPairPedigrees->root, sibPairMarkerInfo, markerIndex);
 }
 
 int Pedigrees::getSibPairPedigreeCount() const {

@@ -200,3 +200,34 @@ RBTree<MarkerInfo>* Pedigrees::getMarkerInfo() const {
 RBTree<MarkerInfo>* Pedigrees::getHrrMarkerInfo() const {
     return hrrMarkerInfo;
 }
+
+void Pedigrees::createMarkerInfoForMarker(Pedigree* root, RBTree<MarkerInfo>* tree,
+                                          const std::string& markerIndex) {
+    std::vector<const Person*> persons;
+    collectPedigreePersons(root, persons);
+    if (tree == nullptr || persons.empty() || markerNumber(markerIndex, markerCount) < 0) {
+        return;
+    }
+    auto* record = new MarkerInfo(markerIndex);
+    if (!tree->insert(record)) {
+        delete record;
+        return;
+    }
+    // The lookup of a one-marker count: the record is marker 0 of it.
+    AlleleLookup alleles(1);
+    for (const Person* person : persons) {
+        const Marker* genotype = person->getMarker(markerIndex);
+        if (genotype == nullptr) {
+            continue;
+        }
+        const bool male = person->sex == "1";
+        const bool founder = isFounder(*person);
+        for (int slot = 0; slot < 2; ++slot) {
+            Allele& allele =
+                alleles.of(*record, 0, genotype->alleles[static_cast<std::size_t>(slot)]);
+            countAlleleCopy(*record, &allele, slot, male, founder, xlinked);
+        }
+    }
+    record->sortAllelesVector();
+    record->addAllelesNewNames();
+}

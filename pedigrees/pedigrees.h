@@ -306,6 +306,11 @@ class Pedigrees {
     // Counts the persons below root into the tree; the records are sorted
     // and renumbered by createMarkerInfoPedigreeRecursion at its end.
     void createMarkerInfoPersonRecursion(Person* root, RBTree<MarkerInfo>* tree);
+    // The one record of the marker that createMarkerInfoPedigreeRecursion
+    // would make from the persons below root (none when there are none),
+    // in a time that does not grow with the other markers.
+    void createMarkerInfoForMarker(Pedigree* root, RBTree<MarkerInfo>* tree,
+                                   const std::string& markerIndex);
     RBTree<MarkerInfo>* getMarkerInfo() const;
     RBTree<MarkerInfo>* getHrrMarkerInfo() const;
 
@@ -440,10 +445,12 @@ class Pedigrees {
                            const std::string& markerIndex);
     void singletonPerson(Person* root, const std::string& phenotypeName,
                          const std::string& markerIndex);
-    // Builds a trio pedigree and inserts it into the set named by kind
-    // ("hrr" or "tdt").
-    void copyHrrFamily(Person* child, Person* mother, Person* father, const std::string& kind);
-    void createHrrMarkerInfo();
+    // Builds a trio pedigree of the persons' genotypes at the marker and
+    // inserts it into the set named by kind ("hrr" or "tdt").
+    void copyHrrFamily(Person* child, Person* mother, Person* father,
+                       const std::string& markerIndex, const std::string& kind);
+    // Each set's marker information holds the record of the set's marker.
+    void createHrrMarkerInfo(const std::string& markerIndex);
     void pedigreeCreateTdtPedigrees(Pedigree* root, const std::string& phenotypeName,
                                     const std::string& markerIndex);
     void personCreateTdtPedigrees(Person* root, Pedigree* pedigree,
@@ -451,7 +458,7 @@ class Pedigrees {
     void personCreateTdtPedigreesSimple(Person* root, Pedigree* pedigree,
                                         const std::string& phenotypeName,
                                         const std::string& markerIndex);
-    void createTdtMarkerInfo();
+    void createTdtMarkerInfo(const std::string& markerIndex);
     void pedigreeCreateSibPairPedigrees(Pedigree* root, const std::string& phenotypeName,
                                         const std::string& markerIndex);
     void personCreateSibPairPedigrees(Person* root, Pedigree* pedigree,
@@ -470,9 +477,11 @@ class Pedigrees {
     void personCreateSibPairPedigreesThree(Person* root, Pedigree* pedigree,
                                            const std::string& phenotypeName,
                                            const std::string& markerIndex);
-    // Builds a sib-pair pedigree and inserts it into sibPairPedigrees.
-    void copySibFamily(Person* secondSib, Person* firstSib, Person* mother, Person* father);
-    void createSibPairMarkerInfo();
+    // Builds a sib-pair pedigree of the persons' genotypes at the marker and
+    // inserts it into sibPairPedigrees.
+    void copySibFamily(Person* secondSib, Person* firstSib, Person* mother, Person* father,
+                       const std::string& markerIndex);
+    void createSibPairMarkerInfo(const std::string& markerIndex);
 
     // ---- Case and control singletons
     bool readMapFileForCasePedigrees(const std::string& fileName);

@@ -17,6 +17,7 @@
 // (1-theta)^k]). At M1 the families have 0 and 2 recombinants, at M2 none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -244,6 +245,60 @@ TEST_F(HrrRun, NoSummaryWithoutATwoPointOrAssociationAnalysis) {
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_FALSE(std::filesystem::exists("orlex_summary.out"));
     EXPECT_FALSE(contains(result.output, "Summary file:"));
+}
+
+// A mother's affected children by two husbands, the first untyped. At M1
+// the second husband is typed 3/4 and his affected child 1/3 from the
+// mother's 1/2: the only complete trio gives the case 1/3 and the control
+// 2/4; with one case and one control the allele LRT is 8 ln 2 on 3 degrees
+// of freedom (alleles 1 to 4) and the genotype LRT 4 ln 2 on 9. At M2 he is
+// untyped: no trio can be counted, and every file that lists M2 says so.
+TEST_F(HrrRun, CompleteTrioIsCountedAndAMarkerWithoutOneIsMarkedNotAnalysed) {
+    writeText("two_fathers.ped",
+              "1 1 0 0 3 0 0 1 0 1  0 0  0 0\n"
+              "1 2 0 0 3 0 0 2 0 1  1 2  1 2\n"
+              "1 3 1 2 0 0 5 1 0 2  2 3  1 1\n"
+              "1 4 0 0 5 0 0 1 0 1  3 4  0 0\n"
+              "1 5 4 2 0 0 0 2 0 2  1 3  2 2\n");
+    const CommandResult result = orlex("--hrrrand --quiet", "two_fathers.ped");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string notAnalysed =
+        "                  M2   not analysed: no trio of an affected child and both parents "
+        "typed\n";
+    EXPECT_TRUE(contains(result.output, notAnalysed)) << result.output;
+
+    const std::string report = readText("orlex_hrr.out");
+    const std::string m1 = report.substr(0, report.find("Marker : M2"));
+    for (const char* row :
+         {"          1/3            1            0\n", "          2/4            0            1\n",
+          "            1            1            0\n", "            2            0            1\n",
+          "            3            1            0\n", "            4            0            1\n",
+          "Genotype-Based LRT             : 2.772589\n",
+          "Allele-Based LRT               : 5.545177\n"}) {
+        EXPECT_TRUE(contains(m1, row)) << row << report;
+    }
+    // Ten genotype rows, of which two counted.
+    EXPECT_EQ(std::count(m1.begin(), m1.end(), '/'), 10) << m1;
+    EXPECT_TRUE(contains(report,
+                         "Marker : M2\n\nnot analysed: no trio of an affected child and both "
+                         "parents typed\n"))
+        << report;
+
+    const std::string summary = readText("orlex_summary.out");
+    EXPECT_TRUE(contains(summary, notAnalysed + "Markers not analysed: 1\n")) << summary;
+    const auto association = tableRows(summary, "Halplotype Relative Risk\n" + pValueHeader);
+    ASSERT_EQ(association.count("M1"), 1u) << summary;
+    const std::vector<double>& row = association.at("M1");
+    ASSERT_EQ(row.size(), 4u);
+    // Both closed forms: 3 degrees, P = erfc(sqrt(x/2)) + sqrt(2x/pi) exp(-x/2).
+    const double x = 8 * std::log(2.0);
+    EXPECT_NEAR(row[1], std::erfc(std::sqrt(x / 2)) + std::sqrt(2 * x / M_PI) * std::exp(-x / 2),
+                1e-6);
+    // The chart has a bar for M1 and none for M2, whose p-values there are none.
+    const std::string chart = readText("orlex_hrr.ps");
+    EXPECT_TRUE(contains(chart, "(M1)")) << chart.substr(0, 2000);
+    EXPECT_FALSE(contains(chart, "(M2)"));
+    renderEveryChart();
 }
 
 // A chart that could not be kept stops the run before the permutations:

@@ -40,8 +40,10 @@ class HrrResultFiles : public test_support::TempDirTest {
         store.setMarkerMap(map);
     }
 
-    // A biallelic record of the marker with the given index and p-values.
-    HrrMarker& addRecord(const std::string& phenotype, int index, const PValues& p) {
+    // A biallelic record of the marker with the given index and p-values;
+    // with a counted trio (case 1/2, control 1/1) unless asked for none.
+    HrrMarker& addRecord(const std::string& phenotype, int index, const PValues& p,
+                         bool countedTrio = true) {
         if (hrr.phenotypes.count(phenotype) == 0) {
             hrr.phenotypeNames.push_back(phenotype);
             hrr.phenotypes[phenotype] = std::make_unique<HrrPhenotype>(phenotype);
@@ -51,6 +53,10 @@ class HrrResultFiles : public test_support::TempDirTest {
         record->alleleTheoreticalPValue = p.alleleTheoretical;
         record->genotypeRandomizedPValue = p.genotypeRandomized;
         record->genotypeTheoreticalPValue = p.genotypeTheoretical;
+        if (countedTrio) {
+            record->addCaseCountForGenotype("1/2");
+            record->addControlCountForGenotype("1/1");
+        }
         HrrMarker& kept = *record;
         hrr.phenotypes[phenotype]->addHrrMarker(IntToString(index), std::move(record));
         return kept;
@@ -91,7 +97,7 @@ class HrrResultFiles : public test_support::TempDirTest {
 
 TEST_F(HrrResultFiles, ReportHasEveryGenotypeAndTheSeenAlleles) {
     useMarkers(2);
-    HrrMarker& record = addRecord("DISEASE_LOCUS", 1, {0.5, 0.5, 0.5, 0.5});
+    HrrMarker& record = addRecord("DISEASE_LOCUS", 1, {0.5, 0.5, 0.5, 0.5}, false);
     record.addCaseCountForGenotype("1/2");
     record.addCaseAlleleCount("1");
     record.addCaseAlleleCount("2");

@@ -252,38 +252,65 @@ TEST_F(HrrTrios, MultiallelicLettersAreOneGenotypeInEitherOrder) {
     EXPECT_NEAR(record->genotypeTheoreticalPValue, chiSquareTail(record->genotypeLRT, 9), 1e-7);
 }
 
-TEST_F(HrrTrios, TriosWithAnUntypedParentOnlyGiveARecordOfOnes) {
-    readData("1 1 0 0 3 0 0 1 0 1  0 0\n1 2 0 0 3 0 0 2 0 1  1 2\n1 3 1 2 0 0 0 1 0 2  1 1\n");
+// A marker whose test counts no trio gets a record without statistics and a
+// row that says so, never p-values of 1 computed on nothing.
+TEST_F(HrrTrios, MarkerWithoutACountableTrioIsMarkedNotAnalysed) {
+    struct Case {
+        const char* what;
+        const char* pedigree;
+        int healthySingletons;
+    };
+    const std::vector<Case> cases = {
+        {"an affected child with an untyped parent",
+         "1 1 0 0 3 0 0 1 0 1  0 0\n1 2 0 0 3 0 0 2 0 1  1 2\n1 3 1 2 0 0 0 1 0 2  1 1\n", 0},
+        {"no trio at all",
+         "1 1 0 0 3 0 0 1 0 1  0 0\n1 2 0 0 3 0 0 2 0 1  0 0\n1 3 1 2 0 0 0 1 0 1  1 1\n", 0},
+        {"no trio, a typed founder counted as a singleton",
+         "1 1 0 0 3 0 0 1 0 1  0 0\n1 2 0 0 3 0 0 2 0 1  1 2\n1 3 1 2 0 0 0 1 0 1  1 1\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pedigrees caseStore;
+        Hrr caseHrr(&caseStore);
+        writeText("test.map", "CHROMOSOME haldane MARKER\n1 0.0 M1\n");
+        writeText("test.ped", c.pedigree);
+        caseStore.linkageFormat = true;
+        caseStore.affectionStatusColumn = true;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(caseStore.readMapFile("test.map") && caseStore.readPedigreeFile("test.ped"));
+        caseHrr.quiet = true;
+        ASSERT_TRUE(caseHrr.run("M1", "DISEASE_LOCUS"));
+        const std::string output = testing::internal::GetCapturedStdout();
+        const HrrMarker* record = caseHrr.phenotypes.at("DISEASE_LOCUS")->getHrrMarker("0");
+        ASSERT_NE(record, nullptr) << output;
+        EXPECT_FALSE(record->analysed());
+        EXPECT_EQ(record->caseGenotypeTotal + record->controlGenotypeTotal, 0);
+        EXPECT_EQ(caseStore.getMarkerInfo()->find("0")->healthySingletonCount, c.healthySingletons);
+        EXPECT_TRUE(test_support::contains(
+            output, "                  M1   " + std::string(hrrNotAnalysedText) + "\n"))
+            << output;
+        EXPECT_FALSE(test_support::contains(output, "1.000000")) << output;
+        EXPECT_FALSE(test_support::contains(output, "Skipping marker")) << output;
+    }
+}
+
+// A mother's affected children by two husbands, the first untyped: the
+// complete trio of the second is counted, whatever comes first in key
+// order. Child 5 is 1/3 from the mother's 1 and the father's 3: case 1/3,
+// control 2/4.
+TEST_F(HrrTrios, CompleteTrioBesideAHalfSibOfAnUntypedFatherIsCounted) {
+    readData(
+        "1 1 0 0 3 0 0 1 0 1  0 0\n1 2 0 0 3 0 0 2 0 1  1 2\n1 3 1 2 0 0 5 1 0 2  2 3\n"
+        "1 4 0 0 5 0 0 1 0 1  3 4\n1 5 4 2 0 0 0 2 0 2  1 3\n");
     const HrrMarker* record = analyse();
     ASSERT_NE(record, nullptr) << console;
-    EXPECT_EQ(record->caseGenotypeTotal + record->controlGenotypeTotal, 0);
-    for (const double p : {record->alleleRandomizedPValue, record->alleleTheoreticalPValue,
-                           record->genotypeRandomizedPValue, record->genotypeTheoreticalPValue}) {
-        EXPECT_EQ(p, 1.0);
-    }
-    EXPECT_NE(
-        console.find("      M1       1.000000       1.000000       1.000000       1.000000\n"),
-        std::string::npos)
-        << console;
-}
-
-// No trio: an unaffected child, its parents untyped.
-TEST_F(HrrTrios, MarkerWithoutTriosIsSkippedWithAMessage) {
-    readData("1 1 0 0 3 0 0 1 0 1  0 0\n1 2 0 0 3 0 0 2 0 1  0 0\n1 3 1 2 0 0 0 1 0 1  1 1\n");
-    EXPECT_EQ(analyse(), nullptr);
-    EXPECT_NE(console.find("Skipping marker M1, since no informative families found\n"),
-              std::string::npos)
-        << console;
-}
-
-// Once the store has counted a typed founder of a pedigree without a trio,
-// the marker is passed over without the message.
-TEST_F(HrrTrios, MarkerWithoutTriosButWithSingletonsIsPassedOverQuietly) {
-    readData("1 1 0 0 3 0 0 1 0 1  0 0\n1 2 0 0 3 0 0 2 0 1  1 2\n1 3 1 2 0 0 0 1 0 1  1 1\n");
-    EXPECT_EQ(analyse(), nullptr);
-    EXPECT_EQ(store.getMarkerInfo()->find("0")->healthySingletonCount, 1);
-    EXPECT_EQ(console.find("Skipping marker"), std::string::npos) << console;
-    EXPECT_EQ(console.find("  M1 "), std::string::npos) << console;
+    ASSERT_TRUE(record->analysed());
+    EXPECT_EQ(record->caseGenotypeTotal, 1);
+    EXPECT_EQ(record->controlGenotypeTotal, 1);
+    EXPECT_EQ(record->getCaseCountForGenotype("1/3"), 1);
+    EXPECT_EQ(record->getControlCountForGenotype("2/4"), 1);
+    EXPECT_NEAR(record->alleleLRT, 8 * std::log(2.0), 1e-12);
+    EXPECT_NEAR(record->genotypeLRT, 4 * std::log(2.0), 1e-12);
 }
 
 // Every phenotype of the store is analysed, also one read from a phenotype

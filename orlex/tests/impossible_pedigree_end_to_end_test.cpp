@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,140 @@ TEST_F(ImpossiblePedigreeRun, MultipointWindowHoldsTheOtherPedigreesOnly) {
         linesOfWord(readText("bad_multipoint_by_family.out"), "7");
     ASSERT_EQ(row7.size(), 1u);
     EXPECT_EQ(countOf(row7[0], "left out"), static_cast<int>(lods.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// A third marker MX at which every pedigree is impossible (child 3 of both
+// families typed 4/4, its parents 1/2 and 3/3): no pedigree is left, so MX
+// has no LOD score. Each result file is that of the run without MX, byte for
+// byte (the date apart), with MX's "not analysed" lines added.
+class NoPedigreeLeftRun : public test_support::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        const std::string base =
+            readText(test_support::sourcePath("orlex/tests/data/hlod_families.ped"));
+        std::string withMx;
+        for (const std::string& line : linesOf(base)) {
+            const std::vector<std::string> words = wordsOf(line);
+            const bool child3 = words[1] == "3";
+            withMx += line + "  " + (child3 ? "4 4" : words[12] + " " + words[13]) + "\n";
+        }
+        std::filesystem::create_directories("clean");
+        std::filesystem::create_directories("bad");
+        writeText("clean/study.ped", base);
+        writeText("clean/study.map", "CHROMOSOME haldane MARKER\n1 0.0 M1\n1 10.0 M2\n");
+        writeText("bad/study.ped", withMx);
+        writeText("bad/study.map", "CHROMOSOME haldane MARKER\n1 0.0 M1\n1 10.0 M2\n1 20.0 MX\n");
+        for (const char* folder : {"clean", "bad"}) {
+            std::filesystem::copy_file(test_support::sourcePath("orlex/tests/data/dominant.model"),
+                                       std::string(folder) + "/dominant.model");
+        }
+    }
+
+    static CommandResult orlex(const std::string& folder, const std::string& options) {
+        return test_support::runShell("cd " + folder + " && orlex " + options +
+                                      " --post --ped study.ped --map study.map "
+                                      "--model dominant.model");
+    }
+
+    // The file's text with its date line made equal.
+    static std::string result(const std::string& folder, const std::string& name) {
+        std::string text = readText(folder + "/orlex" + name);
+        const std::size_t date = text.find("Date : ");
+        if (date != std::string::npos) {
+            text.replace(date, text.find('\n', date) - date, "Date : -");
+        }
+        return text;
+    }
+};
+
+const std::string mark =
+    "not analysed: no pedigree left (the likelihood of every pedigree is zero)";
+
+TEST_F(NoPedigreeLeftRun, TwoPointFilesMarkTheMarkerAndKeepTheOthersAsTheyWere) {
+    const std::string options = "--singlepoint --byfamily --singlepointcurves --hlod --nuclear";
+    const CommandResult bad = orlex("bad", options);
+    ASSERT_EQ(bad.status, 0) << bad.output;
+    ASSERT_EQ(orlex("clean", options).status, 0);
+    // LodHom, LodHet, and the same for the nuclear pedigrees.
+    EXPECT_EQ(countOf(bad.output, "                  MX   " + mark + "\n"), 4) << bad.output;
+
+    const std::string row = "                  MX   " + mark + "\n";
+    for (const char* name : {"_singlepoint.out", "_singlepoint_nuc.out"}) {
+        EXPECT_EQ(result("bad", name), result("clean", name) + row) << name;
+    }
+    for (const char* name : {"_singlepoint_by_family.out", "_singlepoint_nuc_by_family.out"}) {
+        EXPECT_EQ(result("bad", name), result("clean", name) + "Marker: MX\n" + mark + "\n\n\n")
+            << name;
+    }
+    for (const char* name : {"_singlepoint_curves.out", "_singlepoint_nuc_curves.out"}) {
+        EXPECT_EQ(result("bad", name), result("clean", name) + "Marker MX: " + mark + "\n") << name;
+    }
+    for (const char* name : {"_singlepoint_het.out", "_singlepoint_nuc_het.out"}) {
+        const std::string clean = result("clean", name);
+        EXPECT_EQ(result("bad", name),
+                  clean.substr(0, clean.size() - 1) + "\tMarker: MX\n\t" + mark + "\n\n\n")
+            << name;
+    }
+
+    // The summary: MX's rows say so across the columns, and the tables count it.
+    const std::string summary = result("bad", "_summary.out");
+    EXPECT_TRUE(contains(summary, "                  MX" + std::string(11, ' ') + "not analysed" +
+                                      std::string(11, ' ') + "not analysed\n"))
+        << summary;
+    EXPECT_TRUE(contains(summary, "                  MX" + std::string(21, ' ') + "not analysed" +
+                                      std::string(21, ' ') + "not analysed\n"))
+        << summary;
+    EXPECT_TRUE(contains(summary,
+                         "Markers not analysed (no pedigree left: the likelihood of every "
+                         "pedigree is zero): 1\n"
+                         "Markers not analysed in the nuclear pedigrees (no nuclear pedigree "
+                         "left): 1\n"));
+    std::string others;
+    for (const std::string& line : linesOf(summary)) {
+        if (!contains(line, "not analysed")) {
+            others += line + "\n";
+        }
+    }
+    std::string clean;
+    for (const std::string& line : linesOf(result("clean", "_summary.out"))) {
+        clean += line + "\n";
+    }
+    EXPECT_EQ(others, clean);
+
+    // No bar and no curve stands for MX.
+    for (const char* name :
+         {"_singlepoint.ps", "_singlepoint_het.ps", "_singlepoint_curves.ps", "_singlepoint_nuc.ps",
+          "_singlepoint_nuc_het.ps", "_singlepoint_nuc_curves.ps"}) {
+        const std::string chart = readText(std::string("bad/orlex") + name);
+        EXPECT_FALSE(contains(chart, "MX")) << name;
+        EXPECT_TRUE(test_support::renderPostScript(std::string("bad/orlex") + name)) << name;
+    }
+}
+
+TEST_F(NoPedigreeLeftRun, MultipointWindowWithoutAPedigreeIsMarkedInEveryFile) {
+    const std::string options = "--multipoint --wsize 2 --byfamily";
+    const CommandResult bad = orlex("bad", options);
+    ASSERT_EQ(bad.status, 0) << bad.output;
+    ASSERT_EQ(orlex("clean", options).status, 0);
+    EXPECT_TRUE(contains(bad.output, "Multipoint window M2 MX: " + mark + "\n")) << bad.output;
+
+    const std::string window = "Markers: M2 MX \n";
+    EXPECT_EQ(result("bad", "_multipoint.out"),
+              result("clean", "_multipoint.out") + window + mark + "\n");
+    EXPECT_EQ(result("bad", "_multipoint_het.out"),
+              result("clean", "_multipoint_het.out") + "\t" + window + "\t" + mark + "\n");
+    EXPECT_EQ(result("bad", "_multipoint_by_family.out"),
+              result("clean", "_multipoint_by_family.out") + "\t" + window + "\t" + mark + "\n\n");
+    // One curve, that of M1 M2.
+    const std::string chart = readText("bad/orlex_multipoint.ps");
+    EXPECT_TRUE(contains(chart, "%%Pages: 1\n"));
+    EXPECT_FALSE(contains(chart, "MX"));
+    EXPECT_TRUE(test_support::renderPostScript("bad/orlex_multipoint.ps"));
 }
 
 }  // namespace

@@ -81,13 +81,37 @@ TEST(DerivedSetsTest, EachSetTakesWhatItsRulesAllow) {
          "",
          "",
          false},
-        {"an earlier unaffected child is taken before a later affected one",
+        {"a later affected child of typed parents is taken before an earlier unaffected one",
          {{"1", "0", "0", "1", "1", "1/2"},
           {"2", "0", "0", "2", "1", "3/4"},
           {"3", "1", "2", "1", "1", "2/4"},
           {"4", "1", "2", "2", "2", "1/3"}},
-         "2/4",
          "1/3",
+         "1/3",
+         false},
+        {"a complete trio beside an affected half sib of an untyped father",
+         {{"1", "0", "0", "1", "1", ""},
+          {"2", "0", "0", "2", "1", "1/2"},
+          {"3", "1", "2", "1", "2", "2/3"},
+          {"4", "0", "0", "1", "1", "3/4"},
+          {"5", "4", "2", "2", "2", "1/3"}},
+         "1/3",
+         "1/3",
+         false},
+        {"a trio the child's genotype cannot come from is passed over for one it can",
+         {{"1", "0", "0", "1", "1", "1/2"},
+          {"2", "0", "0", "2", "1", "3/4"},
+          {"3", "1", "2", "1", "2", "5/5"},
+          {"4", "1", "2", "2", "2", "2/3"}},
+         "2/3",
+         "5/5",
+         true},
+        {"without a countable trio the first rule still takes an inconsistent one",
+         {{"1", "0", "0", "1", "1", "1/2"},
+          {"2", "0", "0", "2", "1", "3/4"},
+          {"3", "1", "2", "1", "2", "5/5"}},
+         "5/5",
+         "5/5",
          false},
         {"one homozygous parent gives no TDT trio",
          {{"1", "0", "0", "1", "1", "1/1"},
@@ -248,6 +272,75 @@ TEST(DerivedSetsTest, EveryBuildReplacesTheSetForTheNewMarker) {
     EXPECT_EQ(store.getTdtPedigreeCount(), 0);
     EXPECT_EQ(store.tdtMarkerInfo->count, 0);
     EXPECT_EQ(store.createHrrPedigreesForMarker("OTHER", "0")->count, 0);
+}
+
+// A set is rebuilt for every marker of a scan: its persons carry that
+// marker's genotype alone, and its marker information is the record that a
+// count over all markers gives it, group counts, allele order and new names
+// included (also X-linked, where males give one copy).
+TEST(DerivedSetsTest, ASetHoldsItsMarkerOnlyAndCountsItAsTheWholeCountWould) {
+    for (const bool xlinked : {false, true}) {
+        SCOPED_TRACE(xlinked);
+        Pedigrees store;
+        store.xlinked = xlinked;
+        store.markerCount = 3;
+        auto* pedigree = new Pedigree("1");
+        store.pedigreeTree->insert(pedigree);
+        const std::vector<std::vector<std::string>> lines = {
+            {"1", "0", "0", "1", "1", "10", "2", "2", "2", "1", "3"},
+            {"2", "0", "0", "2", "1", "9", "10", "1", "3", "2", "2"},
+            {"3", "1", "2", "1", "2", "10", "9", "2", "3", "1", "2"},
+            {"4", "1", "2", "2", "2", "2", "10", "2", "1", "3", "2"}};
+        for (const auto& line : lines) {
+            auto* person = new Person("1", line[0], line[1], line[2], line[3]);
+            person->addPhenotype(new Phenotype("DISEASE_LOCUS", line[4]));
+            for (int m = 0; m < 3; ++m) {
+                person->addMarker(
+                    new Marker(std::to_string(m), line[5 + 2 * m], line[6 + 2 * m], true));
+            }
+            pedigree->addPerson(person);
+        }
+        RBTree<MarkerInfo> whole(new MarkerInfo(), "whole");
+        store.createMarkerInfoPedigreeRecursion(store.pedigreeTree->root, &whole);
+        for (const std::string index : {"0", "1", "2"}) {
+            SCOPED_TRACE(index);
+            RBTree<MarkerInfo> one(new MarkerInfo(), "one");
+            store.createMarkerInfoForMarker(store.pedigreeTree->root, &one, index);
+            ASSERT_EQ(one.count, 1);
+            const MarkerInfo& expected = *whole.find(index);
+            const MarkerInfo& record = *one.find(index);
+            EXPECT_EQ(record.allCount, expected.allCount);
+            EXPECT_EQ(record.foundersCount, expected.foundersCount);
+            EXPECT_EQ(record.malesCount, expected.malesCount);
+            EXPECT_EQ(record.femalesCount, expected.femalesCount);
+            ASSERT_EQ(record.alleles.size(), expected.alleles.size());
+            for (std::size_t a = 0; a < record.alleles.size(); ++a) {
+                EXPECT_EQ(record.alleles[a]->getAlleleName(), expected.alleles[a]->getAlleleName());
+                EXPECT_EQ(record.alleles[a]->getAlleleNewName(),
+                          expected.alleles[a]->getAlleleNewName());
+                for (const char* group : {"all", "founders", "males", "females"}) {
+                    EXPECT_EQ(record.alleles[a]->getAlleleCount(group),
+                              expected.alleles[a]->getAlleleCount(group));
+                }
+            }
+
+            // Child 3 of typed parents gives the trio; its persons hold the marker alone.
+            const Pedigree* trio =
+                store.createHrrPedigreesForMarker("DISEASE_LOCUS", index)->find("1");
+            ASSERT_NE(trio, nullptr);
+            for (const char* id : {"1", "2", "3"}) {
+                EXPECT_EQ(trio->getPerson(id)->getMarkerTree()->count, 1);
+                EXPECT_NE(trio->getPerson(id)->getMarker(index), nullptr);
+            }
+            EXPECT_EQ(store.getHrrMarkerInfo()->count, 1);
+            EXPECT_EQ(store.createSibPairPedigreesForMarker("DISEASE_LOCUS", index)
+                          ->find("1")
+                          ->getPerson("4")
+                          ->getMarkerTree()
+                          ->count,
+                      1);
+        }
+    }
 }
 
 }  // namespace
