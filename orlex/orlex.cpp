@@ -108,6 +108,10 @@ void Orlex::cleanUp() const {
 }
 
 bool Orlex::checkOptions() const {
+    if (!hrrAnalysis && !sibpairAnalysis && !singlepointAnalysis && !multipointAnalysis) {
+        return failed(
+            "No analysis selected: give --singlepoint, --multipoint, --hrrrand or --sibpair");
+    }
     if (phenotypeName == liabilityClassPhenotype) {
         return failed(std::string(liabilityClassPhenotype) +
                       " is the liability class of the trait beside it, not a phenotype to "
@@ -373,10 +377,6 @@ bool Orlex::run() {
 }
 
 bool Orlex::writeResults() {
-    if (!hrrAnalysis && !sibpairAnalysis && !singlepointAnalysis && !multipointAnalysis) {
-        return failed(
-            "No analysis selected: give --singlepoint, --multipoint, --hrrrand or --sibpair");
-    }
     // A file that cannot be written ends the run with status 255, but only
     // after every other file is written: one lost file costs no others.
     bool allWritten = true;
