@@ -163,11 +163,18 @@ bool Orlex::readPedigrees() {
         return pedigrees->readPedigreeFile(pedigreeFile) ||
                failed("Reading the pedigree file " + pedigreeFile + " failed");
     }
-    if (!pedigrees->readAndConvertPreToLinkage(pedigreeFile)) {
-        return failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
-                      " failed");
+    if (pedigrees->readAndConvertPreToLinkage(pedigreeFile)) {
+        return true;
     }
-    return true;
+    if (pedigrees->mendelianErrorsFound) {
+        // The refusal's Error line said how to go on; this is what that way gives.
+        std::cout << "On the converted file, orlex leaves each pedigree out of the analysis of "
+                     "every marker at which it has a Mendelian error; the other markers keep it."
+                  << std::endl;
+        return false;
+    }
+    return failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
+                  " failed");
 }
 
 bool Orlex::generateLocusModel() {
