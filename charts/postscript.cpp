@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "postscript_text.h"
@@ -13,6 +14,9 @@ namespace {
 // interpreter's numbers hold.
 constexpr double coordinateLimit = 1.0e6;
 
+// "string room fitshow" shows the string, narrowed to the room (in points
+// along the line) when it is wider: only the interpreter knows the widths,
+// and a heading of long file names would otherwise run off the sheet.
 const char* const prologue =
     "%%BeginDocument\n"
     "/scaleTimes{\n"
@@ -20,7 +24,19 @@ const char* const prologue =
     "   exch scalefont\n"
     "  setfont\n"
     " } def\n"
-    "/fillbox {setgray fill} def\n";
+    "/fillbox {setgray fill} def\n"
+    "/fitshow {\n"
+    "   exch dup stringwidth pop dup 3 index gt\n"
+    "   { 3 -1 roll exch div gsave 1 scale show grestore }\n"
+    "   { pop exch pop show } ifelse\n"
+    " } def\n";
+
+// Room of the headings along their lines: from the frame's left edge (700)
+// to short of the page number (at 50) for the three heading lines, from
+// the middle to near the page's edge for the axis labels.
+constexpr int headingRoom = 640;
+constexpr int xAxisLabelRoom = 370;
+constexpr int yAxisLabelRoom = 305;
 
 }  // namespace
 
@@ -70,24 +86,39 @@ void writePageTexts(std::ostream& out, int pageNumber, const std::string& title,
                     const std::string& xAxisLabel, const std::string& yAxisLabel) {
     out << "newpath \n";
     out << "14 scaleTimes 550 50  moveto -90 rotate (" << pageNumber << ")show 90 rotate\n";
-    out << "14 scaleTimes 560 700 moveto -90 rotate (" << postScriptText(title)
-        << ")show 90 rotate\n";
-    out << "12 scaleTimes 540 700 moveto -90 rotate (" << postScriptText(subtitle)
-        << ")show 90 rotate\n";
-    out << "12 scaleTimes 520 700 moveto -90 rotate (" << postScriptText(infoLine)
-        << ")show 90 rotate\n";
-    out << "14 scaleTimes 30 390 moveto -90 rotate (" << postScriptText(xAxisLabel)
-        << ")show 90 rotate\n";
-    out << "14 scaleTimes 270 750 moveto (" << postScriptText(yAxisLabel) << ")show\n";
+    out << "14 scaleTimes 560 700 moveto -90 rotate (" << postScriptText(title) << ") "
+        << headingRoom << " fitshow 90 rotate\n";
+    out << "12 scaleTimes 540 700 moveto -90 rotate (" << postScriptText(subtitle) << ") "
+        << headingRoom << " fitshow 90 rotate\n";
+    out << "12 scaleTimes 520 700 moveto -90 rotate (" << postScriptText(infoLine) << ") "
+        << headingRoom << " fitshow 90 rotate\n";
+    out << "14 scaleTimes 30 390 moveto -90 rotate (" << postScriptText(xAxisLabel) << ") "
+        << xAxisLabelRoom << " fitshow 90 rotate\n";
+    out << "14 scaleTimes 270 750 moveto (" << postScriptText(yAxisLabel) << ") " << yAxisLabelRoom
+        << " fitshow\n";
 }
 
 void writePageEnd(std::ostream& out) {
     out << "closepath\nshowpage \n%%EndDocument\n";
 }
 
-void writeTickLabel(std::ostream& out, int fontSize, int pos, const std::string& label) {
-    out << fontSize << " scaleTimes " << pos << " 725 moveto -90 rotate (" << postScriptText(label)
-        << ")show 90 rotate  \n";
+void TickLabels::write(int pos, const std::string& label) {
+    if (lastPos_ && pos - *lastPos_ < fontSize_) {
+        return;
+    }
+    out_ << fontSize_ << " scaleTimes " << pos << " 725 moveto -90 rotate ("
+         << postScriptText(label) << ")show 90 rotate  \n";
+    lastPos_ = pos;
+}
+
+std::string chartFileNames(const std::vector<std::string>& fileNames) {
+    std::string line;
+    for (const std::string& name : fileNames) {
+        if (!name.empty()) {
+            line += (line.empty() ? "" : " ") + std::filesystem::path(name).filename().string();
+        }
+    }
+    return line;
 }
 
 void PostScriptPage::setHistogramBoxNamesAndValues(std::map<std::string, double> values,
@@ -142,13 +173,14 @@ void PostScript::writeHistogramPage(const PostScriptPage& page, int pageNumber) 
     writePageHeader(out, pageNumber);
 
     if (page.maxTicks >= 0) {
+        TickLabels labels(out, tickLabelFontSize);
         for (int k = 0;; ++k) {
             const int pos = 100 + postScriptInt(400.0 * k * page.yTickStep / page.yMax);
             if (pos > 500) {
-                writeTickLabel(out, tickLabelFontSize, 500, doubleToString(page.yMax));
+                labels.write(500, doubleToString(page.yMax));
                 break;
             }
-            writeTickLabel(out, tickLabelFontSize, pos, doubleToString(k * page.yTickStep));
+            labels.write(pos, doubleToString(k * page.yTickStep));
             out << " [3 3] 0 setdash " << pos << " 702 moveto  " << pos << " 100 lineto\n";
             if (k >= page.maxTicks) {
                 break;

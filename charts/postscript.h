@@ -14,6 +14,11 @@
 
 #include "file.h"
 
+// The input files of a run as a chart's heading line: their base names, as a
+// user reads them, so that a study outside the working folder keeps the line
+// on the page; names not given are left out.
+std::string chartFileNames(const std::vector<std::string>& fileNames);
+
 class PostScriptPage {
   public:
     PostScriptPage() = default;

@@ -46,13 +46,14 @@ void writeValueTicks(std::ostream& out, const PostScriptPage& page, const CurveS
     const auto label = [roundLabels](double value) {
         return doubleToString(roundLabels ? changeValueLengthToTwo(value) : value);
     };
+    TickLabels labels(out, fontSize);
     for (int k = 0;; ++k) {
         const int pos = 100 + postScriptInt(400.0 * k * page.yTickStep / scale.yRange);
         if (pos > 500) {
-            writeTickLabel(out, fontSize, 500, label(page.yMax));
+            labels.write(500, label(page.yMax));
             break;
         }
-        writeTickLabel(out, fontSize, pos, label(page.yMin + k * page.yTickStep));
+        labels.write(pos, label(page.yMin + k * page.yTickStep));
         out << pos << " 705 moveto  " << pos << " 695 lineto\n";
         if (k >= page.maxTicks) {
             break;

@@ -1,6 +1,7 @@
 // Pieces of PostScript text shared by the histogram and curve writers.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -21,5 +22,18 @@ void writePageTexts(std::ostream& out, int pageNumber, const std::string& title,
                     const std::string& subtitle, const std::string& infoLine,
                     const std::string& xAxisLabel, const std::string& yAxisLabel);
 void writePageEnd(std::ostream& out);
-// One value-axis tick label at pos, turned with the headings.
-void writeTickLabel(std::ostream& out, int fontSize, int pos, const std::string& label);
+// The value-axis tick labels of a page, turned with the headings, in rising
+// order. A label is written only where it clears the last one written by
+// the font's size: at a top that is no tick (8.03598 just above the tick 8),
+// or with ticks closer than a label is tall, labels would print over each
+// other. The ticks themselves are all drawn.
+class TickLabels {
+  public:
+    TickLabels(std::ostream& out, int fontSize) : out_(out), fontSize_(fontSize) {}
+    void write(int pos, const std::string& label);
+
+  private:
+    std::ostream& out_;
+    int fontSize_;
+    std::optional<int> lastPos_;
+};

@@ -136,9 +136,9 @@ void Hrr::addChartPages(PostScript& document, const std::string& phenotype,
     const std::size_t count = names.size();
     const std::size_t pageSize = count <= 100 ? count : 50;
     const std::size_t pageCount = count <= 100 ? 1 : (count + pageSize - 1) / pageSize;
-    const std::string infoLine = pedigrees->mapFileName + " " + pedigrees->pedigreeFileName + " " +
-                                 pedigrees->phenotypeFileName + " " + pedigrees->modelFileName +
-                                 " " + pedigrees->linkageLocusFileName;
+    const std::string infoLine = chartFileNames(
+        {pedigrees->mapFileName, pedigrees->pedigreeFileName, pedigrees->phenotypeFileName,
+         pedigrees->modelFileName, pedigrees->linkageLocusFileName});
     for (std::size_t block = 0; block < pageCount; ++block) {
         std::vector<std::string> pageNames;
         for (std::size_t i = block * pageSize; i < (block + 1) * pageSize; ++i) {

@@ -172,9 +172,9 @@ bool Linkmap::writeResultsPostScript(std::string baseName) {
     const std::string fileName = baseName + ".ps";
     std::cout << "The LOD Score Curves: " << fileName;
     const std::string date = current_time_and_date();
-    const std::string infoLine = pedigrees->mapFileName + " " + pedigrees->pedigreeFileName + " " +
-                                 pedigrees->phenotypeFileName + " " + pedigrees->modelFileName +
-                                 " " + pedigrees->linkageLocusFileName;
+    const std::string infoLine = chartFileNames(
+        {pedigrees->mapFileName, pedigrees->pedigreeFileName, pedigrees->phenotypeFileName,
+         pedigrees->modelFileName, pedigrees->linkageLocusFileName});
     const bool haldane = pedigrees->getMarkerMap()->isHaldane();
     PostScript document;
     document.showCentiMorganLabel = false;

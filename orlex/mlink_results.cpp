@@ -84,8 +84,8 @@ std::string chartTitle() {
 }
 
 std::string chartInfoLine(const Pedigrees& store) {
-    return store.mapFileName + " " + store.pedigreeFileName + " " + store.phenotypeFileName + " " +
-           store.modelFileName + " " + store.linkageLocusFileName;
+    return chartFileNames({store.mapFileName, store.pedigreeFileName, store.phenotypeFileName,
+                           store.modelFileName, store.linkageLocusFileName});
 }
 
 // The value axis of the histograms from the scale value: whole LODs up to

@@ -108,6 +108,10 @@ void Orlex::cleanUp() const {
 }
 
 bool Orlex::checkOptions() const {
+    if (!hrrAnalysis && !sibpairAnalysis && !singlepointAnalysis && !multipointAnalysis) {
+        return failed(
+            "No analysis selected: give --singlepoint, --multipoint, --hrrrand or --sibpair");
+    }
     if (phenotypeName == liabilityClassPhenotype) {
         return failed(std::string(liabilityClassPhenotype) +
                       " is the liability class of the trait beside it, not a phenotype to "
@@ -159,11 +163,18 @@ bool Orlex::readPedigrees() {
         return pedigrees->readPedigreeFile(pedigreeFile) ||
                failed("Reading the pedigree file " + pedigreeFile + " failed");
     }
-    if (!pedigrees->readAndConvertPreToLinkage(pedigreeFile)) {
-        return failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
-                      " failed");
+    if (pedigrees->readAndConvertPreToLinkage(pedigreeFile)) {
+        return true;
     }
-    return true;
+    if (pedigrees->mendelianErrorsFound) {
+        // The refusal's Error line said how to go on; this is what that way gives.
+        std::cout << "On the converted file, orlex leaves each pedigree out of the analysis of "
+                     "every marker at which it has a Mendelian error; the other markers keep it."
+                  << std::endl;
+        return false;
+    }
+    return failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
+                  " failed");
 }
 
 bool Orlex::generateLocusModel() {
@@ -373,10 +384,6 @@ bool Orlex::run() {
 }
 
 bool Orlex::writeResults() {
-    if (!hrrAnalysis && !sibpairAnalysis && !singlepointAnalysis && !multipointAnalysis) {
-        return failed(
-            "No analysis selected: give --singlepoint, --multipoint, --hrrrand or --sibpair");
-    }
     // A file that cannot be written ends the run with status 255 after every
     // other file is tried, so that each lost one gets its Error line; the
     // run then puts none of its results in place of the earlier run's.

@@ -39,15 +39,15 @@ static bool isRegularFile(const std::string& fileName) {
 }
 
 // A file with Mendelian errors is converted only where the markers with
-// errors are then skipped; the user is told both ways on.
+// errors are then skipped; the user is told the ways on that both programs
+// share, and each program adds what it does with the converted file.
 static void printMendelianErrorRefusal(const std::string& fileName) {
     const std::filesystem::path path(fileName);
     const std::string converted =
         (path.parent_path() / (path.stem().string() + "_linkage.ped")).string();
     std::cout << "Error: The pre-MAKEPED pedigree file " << fileName
               << " has Mendelian errors (see mendel.err) and is not converted. To go on, "
-                 "correct the genotypes; or run vantrel with --skipmendelerrors, which skips "
-                 "the markers with errors; or convert the file first with makepedvant "
+                 "correct the genotypes, or convert the file first with makepedvant "
               << shellQuote(fileName) << " " << shellQuote(converted)
               << " n and analyse the converted file with --post" << std::endl;
 }

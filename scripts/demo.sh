@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-"$root/scripts/setup.sh"
+# The demo needs the programs only; scripts/test.sh builds the tests.
+"$root/scripts/setup.sh" programs
 
 # The engine programs exchange fixed-name files in the working directory, and
 # a run refuses to start beside files of those names, so the example runs in

@@ -2,6 +2,8 @@
 # Sets up a fresh Debian 12 machine (as root) and builds the package:
 # Debian packages, the engine programs, then the programs and tests.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
+#   bash scripts/setup.sh            builds everything, the tests and benches too
+#   bash scripts/setup.sh programs   builds only orlex, vantrel and makepedvant
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_type="${ORLEX_BUILD_TYPE:-RelWithDebInfo}"
@@ -27,4 +29,6 @@ fi
 
 cmake -S "$root" -B "$root/build/main" -DCMAKE_BUILD_TYPE="$build_type" \
       -DORLEX_ENGINE_BIN_DIR="$root/build/engine/bin" >/dev/null
-cmake --build "$root/build/main" -j "$(nproc)"
+targets=()
+(($#)) && targets=(--target "$@")
+cmake --build "$root/build/main" -j "$(nproc)" "${targets[@]}"

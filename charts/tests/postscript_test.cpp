@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "test_support.h"
@@ -63,7 +64,12 @@ const std::string prologue =
     "   exch scalefont\n"
     "  setfont\n"
     " } def\n"
-    "/fillbox {setgray fill} def\n";
+    "/fillbox {setgray fill} def\n"
+    "/fitshow {\n"
+    "   exch dup stringwidth pop dup 3 index gt\n"
+    "   { 3 -1 roll exch div gsave 1 scale show grestore }\n"
+    "   { pop exch pop show } ifelse\n"
+    " } def\n";
 
 TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
     PostScript document;
@@ -77,7 +83,8 @@ TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
     ASSERT_TRUE(document.writeHistogramPagesIntoPostScriptFile("h.ps"));
 
     // Slots of 300 points, bars 295 wide; yMax 1 with step 0.5 puts ticks at
-    // 100, 300 and 500, and the next one (700) writes the label 1 again at 500.
+    // 100, 300 and 500; the next one (700) would write the label 1 again at
+    // 500, over the tick's own.
     const std::string expected =
         prologue +
         "a4\n%%Page: 1 1\n"
@@ -87,7 +94,6 @@ TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
         " [3 3] 0 setdash 300 702 moveto  300 100 lineto\n"
         "10 scaleTimes 500 725 moveto -90 rotate (1)show 90 rotate  \n"
         " [3 3] 0 setdash 500 702 moveto  500 100 lineto\n"
-        "10 scaleTimes 500 725 moveto -90 rotate (1)show 90 rotate  \n"
         "stroke [] 0 setdash 0.9 setlinewidth\n"
         " newpath\n"
         " 0 fillbox 8 scaleTimes 50 404 moveto (M1)show 305 404 moveto (0.5)show  \n"
@@ -107,14 +113,131 @@ TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
         "500 700 moveto\n100 700 lineto\n100 700 moveto\n100 100 lineto\nstroke   \n"
         "newpath \n"
         "14 scaleTimes 550 50  moveto -90 rotate (1)show 90 rotate\n"
-        "14 scaleTimes 560 700 moveto -90 rotate (T)show 90 rotate\n"
-        "12 scaleTimes 540 700 moveto -90 rotate (S)show 90 rotate\n"
-        "12 scaleTimes 520 700 moveto -90 rotate (I)show 90 rotate\n"
-        "14 scaleTimes 30 390 moveto -90 rotate (Markers)show 90 rotate\n"
-        "14 scaleTimes 270 750 moveto (Lod Score)show\n"
+        "14 scaleTimes 560 700 moveto -90 rotate (T) 640 fitshow 90 rotate\n"
+        "12 scaleTimes 540 700 moveto -90 rotate (S) 640 fitshow 90 rotate\n"
+        "12 scaleTimes 520 700 moveto -90 rotate (I) 640 fitshow 90 rotate\n"
+        "14 scaleTimes 30 390 moveto -90 rotate (Markers) 370 fitshow 90 rotate\n"
+        "14 scaleTimes 270 750 moveto (Lod Score) 305 fitshow\n"
         "closepath\nshowpage \n%%EndDocument\n";
     EXPECT_EQ(readText("h.ps"), expected);
     EXPECT_TRUE(renderPostScript("h.ps"));
+}
+
+// A text a document shows, with its box in the page's points as Ghostscript
+// lays it out (the outline of its glyphs, whatever turn or narrowing).
+struct ShownText {
+    std::string text;
+    double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+std::vector<ShownText> shownTexts(const std::string& file) {
+    // Every show prints the box of its glyph outlines in default user space.
+    test_support::writeText(
+        "boxes.ps",
+        "/originalShow /show load def\n"
+        "/show {\n"
+        "  dup gsave currentpoint newpath moveto false charpath flattenpath initmatrix\n"
+        "  { pathbbox } stopped { 0 0 0 0 } if grestore\n"
+        "  (BOX) print 4 array astore { ( ) print 20 string cvs print } forall\n"
+        "  ( ) print dup print (\\n) print originalShow\n"
+        "} def\n");
+    const auto run = test_support::runCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage boxes.ps " + file, false);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<ShownText> texts;
+    for (const std::string& line : test_support::linesOf(run.output)) {
+        std::istringstream words(line);
+        std::string mark;
+        ShownText shown;
+        if (words >> mark >> shown.left >> shown.bottom >> shown.right >> shown.top &&
+            mark == "BOX") {
+            std::getline(words >> std::ws, shown.text);
+            texts.push_back(shown);
+        }
+    }
+    return texts;
+}
+
+// Every text of the document stands on the A4 sheet (595 by 842 points)
+// with room to spare, and no two texts print over each other.
+void expectTextsOnThePageApart(const std::string& file) {
+    const std::vector<ShownText> texts = shownTexts(file);
+    EXPECT_GT(texts.size(), 10u) << file;
+    constexpr double margin = 5.0;
+    for (const ShownText& shown : texts) {
+        EXPECT_TRUE(shown.left >= margin && shown.bottom >= margin &&
+                    shown.right <= 595.0 - margin && shown.top <= 842.0 - margin)
+            << file << ": \"" << shown.text << "\" at " << shown.left << " " << shown.bottom << " "
+            << shown.right << " " << shown.top;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const ShownText& a = texts[i];
+            const ShownText& b = texts[j];
+            const bool apart =
+                a.right <= b.left || b.right <= a.left || a.top <= b.bottom || b.top <= a.bottom;
+            EXPECT_TRUE(apart) << file << ": \"" << a.text << "\" and \"" << b.text
+                               << "\" print over each other";
+        }
+    }
+}
+
+// A study outside the working folder gives headings of long paths, and a
+// chart whose top (the largest LOD, 8.03598) lies just above a tick (8) a
+// top label that would print over that tick's. Each writer keeps every text
+// on the sheet and apart.
+TEST_F(PostScriptTest, HeadingsAndLabelsStayOnThePageAndApart) {
+    const std::string folder = "/home/someone/studies/a-long-study-name/linkage-scan/chromosome-1/";
+    const std::vector<std::string> inputs{folder + "markers.map", folder + "families.ped",
+                                          folder + "phenotypes.phen", folder + "dominant.model",
+                                          ""};
+    std::string longLine;
+    for (const std::string& input : inputs) {
+        longLine += input + " ";
+    }
+    const auto headed = [&](PostScriptPage* page) {
+        page->title = "Singlepoint Analysis       (Sat Dec 12 15:00:00 2026)";
+        page->subtitle = "Phenotype: DISEASE_LOCUS   Marker: D1S101";
+        page->infoLine = longLine;
+        page->xAxisLabel = "Markers";
+        page->yAxisLabel = "-log10(p-value)    (genotype-based, theoretical)";
+        return page;
+    };
+    EXPECT_EQ(chartFileNames(inputs), "markers.map families.ped phenotypes.phen dominant.model");
+
+    PostScript histogram;
+    PostScriptPage* bars = headed(histogramPage({{"D1S101", 2.5}, {"D1S102", 4.0}}));
+    bars->yMax = 8.03598;
+    histogram.addPostScriptPage(bars);
+    ASSERT_TRUE(histogram.writeHistogramPagesIntoPostScriptFile("h.ps"));
+
+    PostScript theta;
+    PostScriptPage* curve = headed(thetaPage(51));
+    curve->yMax = 8.03598;
+    theta.addPostScriptPage(curve);
+    ASSERT_TRUE(theta.writeCurvePagesIntoPostScriptFile("t.ps"));
+
+    PostScript map;
+    auto* window = headed(new PostScriptPage());
+    window->xMax = 20.0;
+    window->xTickStep = 5.0;
+    window->yMin = -2.0;
+    window->yMax = 8.03598;
+    window->yTickStep = 1.0;
+    window->curveXValues = {0.0, 10.0, 20.0};
+    window->curveYValues = {1.0, 8.03598, 2.0};
+    map.addPostScriptPage(window);
+    ASSERT_TRUE(map.writeCurvePagesIntoPostScriptFileCorrectly("m.ps"));
+
+    for (const char* file : {"h.ps", "t.ps", "m.ps"}) {
+        SCOPED_TRACE(file);
+        expectTextsOnThePageApart(file);
+        EXPECT_TRUE(renderPostScript(file));
+    }
+    // The tick 8 keeps its label; the top, two points above it, gets none.
+    EXPECT_NE(readText("t.ps").find("10 scaleTimes 498 725 moveto -90 rotate (8)show"),
+              std::string::npos);
+    EXPECT_EQ(readText("t.ps").find("(8.03598)"), std::string::npos);
 }
 
 TEST_F(PostScriptTest, DocumentWithoutPagesHoldsOnlyThePrologue) {
@@ -216,8 +339,9 @@ TEST_F(PostScriptTest, TextsAreEscapedSoTheyCannotBreakTheDocument) {
     ASSERT_TRUE(document.writeHistogramPagesIntoPostScriptFile("h.ps"));
 
     const std::string text = readText("h.ps");
-    EXPECT_NE(text.find("(m\\(1\\)\\\\ \\) erasepage \\()show 90 rotate"), std::string::npos);
-    EXPECT_NE(text.find("(a\\\\)show"), std::string::npos);
+    EXPECT_NE(text.find("(m\\(1\\)\\\\ \\) erasepage \\() 640 fitshow 90 rotate"),
+              std::string::npos);
+    EXPECT_NE(text.find("(a\\\\) 640 fitshow"), std::string::npos);
     EXPECT_EQ(code(text).find("erasepage"), std::string::npos);
     EXPECT_TRUE(renderPostScript("h.ps"));
 }

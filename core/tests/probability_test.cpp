@@ -69,6 +69,38 @@ TEST(ChiprTest, MatchesTheChiSquareTail) {
     }
 }
 
+// At one degree of freedom the tail is the normal approximation's, and the
+// documents give how far it is from the exact tail, erfc(sqrt(x / 2)): at
+// most 2.31e-5 absolutely, and too large by a share that grows as the tail
+// falls. The shares are those the documents give, to the digits they give.
+TEST(ChiprTest, OneDegreeOfFreedomIsAsCloseAsTheDocumentsSay) {
+    const auto exact = [](double x) { return std::erfc(std::sqrt(x / 2)); };
+    double largest = 0.0;
+    for (double x = 0.001; x < 144.0; x += 0.001) {
+        largest = std::max(largest, std::fabs(chipr(x, 1) - exact(x)));
+    }
+    EXPECT_LE(largest, 2.31e-5);
+    EXPECT_GT(largest, 2.2e-5);
+    const struct {
+        double x;  // the statistic whose exact tail is the p-value named
+        double percent;
+    } shares[] = {
+        {10.827566, 0.5},   // 1e-3
+        {23.928127, 1.8},   // 1e-6
+        {28.373987, 2.2},   // 1e-7
+        {37.324893, 3.0},   // 1e-9
+        {132.799893, 8.0},  // 1e-30
+    };
+    for (const auto& share : shares) {
+        const double percent = 100.0 * (chipr(share.x, 1) / exact(share.x) - 1.0);
+        EXPECT_NEAR(percent, share.percent, 0.1 * share.percent + 0.05) << share.x;
+    }
+    EXPECT_NEAR(chipr(27.18, 1), 1.892e-7, 5e-11);
+    EXPECT_NEAR(exact(27.18), 1.854e-7, 5e-11);
+    EXPECT_NEAR(exact(144.0), 3.55e-33, 1e-35);
+    EXPECT_EQ(chipr(144.01, 1), 0.0);
+}
+
 TEST(ChiprTest, TinyTailsOfLargeStatisticsKeepTheirRelativeAccuracy) {
     const struct {
         double x;

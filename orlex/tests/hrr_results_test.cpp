@@ -155,9 +155,9 @@ TEST_F(HrrResultFiles, MoreThanAHundredMarkersGoOnPagesOfFifty) {
     }
     EXPECT_NE(page(chart, 3).find("(MARKER120)show"), std::string::npos);
     EXPECT_EQ(chart.find("(@"), std::string::npos);
-    EXPECT_NE(page(chart, 1).find("(-log10\\(p-value\\)    \\(Allele rand\\))show"),
+    EXPECT_NE(page(chart, 1).find("(-log10\\(p-value\\)    \\(Allele rand\\)) 305 fitshow"),
               std::string::npos);
-    EXPECT_NE(page(chart, 10).find("(-log10\\(p-value\\)    \\(Genotype theo\\))show"),
+    EXPECT_NE(page(chart, 10).find("(-log10\\(p-value\\)    \\(Genotype theo\\)) 305 fitshow"),
               std::string::npos);
     std::filesystem::create_directory("pages");
     EXPECT_TRUE(renderPostScript("x_hrr.ps", "pages"));

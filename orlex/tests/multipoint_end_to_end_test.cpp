@@ -386,7 +386,7 @@ TEST_F(MultipointRun, HeterogeneityAndFamilyTablesFollowTheFamilies) {
     // The title holds the date as the other charts do, its line feed included.
     EXPECT_TRUE(std::regex_search(
         chart, std::regex(R"(\(Multipoint Analysis {7}\\\([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d )"
-                          R"(\d\d:\d\d:\d\d \d{4}\n\\\)\)show 90 rotate\n)")))
+                          R"(\d\d:\d\d:\d\d \d{4}\n\\\)\) 640 fitshow 90 rotate\n)")))
         << chart;
     fs::create_directory("pages");
     EXPECT_TRUE(test_support::renderPostScript("orlex_multipoint.ps", "pages"));

@@ -220,4 +220,36 @@ TEST_F(OrlexOutputs, ALostMendelReportFailsTheRunAndNoResultTakesItsPlace) {
     EXPECT_FALSE(contains(result.output, "Elapsed time"));
 }
 
+// Whether an analysis was asked for is known from the options alone, so a
+// run without one is refused before it reads anything (the map here is not
+// there) or writes the statistics files; --sibpair, which runs nothing, gives
+// the statistics alone.
+TEST_F(OrlexOutputs, ARunWithoutAnAnalysisIsRefusedBeforeAnyFileIsRead) {
+    const std::vector<std::string> entries = entriesOf(".");
+    const CommandResult refused = refusedRun(
+        "--stats --prefix study --post --ped hlod_families.ped --map absent.map --model "
+        "dominant.model");
+    EXPECT_EQ(refused.status, 255) << refused.output;
+    EXPECT_TRUE(contains(refused.output,
+                         "\nError: No analysis selected: give --singlepoint, "
+                         "--multipoint, --hrrrand or --sibpair\n"))
+        << refused.output;
+    EXPECT_FALSE(contains(refused.output, "absent.map")) << refused.output;
+    EXPECT_EQ(entriesOf("."), entries);
+
+    const CommandResult statistics = refusedRun("--stats --sibpair --prefix study" + inputs());
+    ASSERT_EQ(statistics.status, 0) << statistics.output;
+    std::vector<std::string> expected = entries;
+    for (const std::string& suffix : outputSuffixes) {
+        if (suffix.find("_statistics.info") != std::string::npos &&
+            suffix != "_tdt_markerinfo_statistics.info") {
+            expected.push_back("study" + suffix);
+        }
+    }
+    expected.push_back("study_number_of_hrr_tdt_sibpair_peds.info");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entriesOf("."), expected);
+    EXPECT_FALSE(fs::exists("engine_ran"));
+}
+
 }  // namespace

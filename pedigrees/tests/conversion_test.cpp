@@ -236,7 +236,8 @@ TEST_F(ConversionTest, MendelianErrorsStopTheConversionUnlessSkipped) {
                             "errors (see mendel.err) and is not converted") != std::string::npos,
             !skip)
             << run.output;
-        EXPECT_EQ(run.output.find("vantrel with --skipmendelerrors") != std::string::npos, !skip);
+        // The store serves both programs: it names no option of one of them.
+        EXPECT_EQ(run.output.find("--skipmendelerrors"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("makepedvant 'fam.pre' 'fam_linkage.ped' n and analyse the "
                                   "converted file with --post") != std::string::npos,
                   !skip);

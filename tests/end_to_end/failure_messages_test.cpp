@@ -200,4 +200,48 @@ INSTANTIATE_TEST_SUITE_P(
         // No analysis asked for.
         Failure{"orlex", orlexInput, "Error: No analysis selected"}));
 
+// orlex refuses a pre-MAKEPED file with a Mendelian error (child 3 of
+// pedigree 1 is 4/4 at D1S101, from parents 1/2 and 3/3) naming only ways on
+// that an orlex user has, and the way it names runs: the converted file is
+// analysed with that pedigree left out of D1S101 alone.
+class MendelianErrorRefusal : public test_support::TempDirTest {};
+
+TEST_F(MendelianErrorRefusal, OrlexNamesItsOwnWaysOnAndTheyRun) {
+    test_support::copySourceFolder("examples");
+    std::string pre = test_support::readText("families.pre");
+    const std::string child = "1 3 1 2 1 2   1 3";
+    const std::size_t at = pre.find("\n" + child);
+    ASSERT_NE(at, std::string::npos);
+    pre.replace(at + 1, child.size(), "1 3 1 2 1 2   4 4");
+    test_support::writeText("errors.pre", pre);
+
+    const auto refused = test_support::runProgram(
+        "orlex", "--singlepoint --ped errors.pre --map markers.map --model dominant.model");
+    EXPECT_EQ(refused.status, 255) << refused.output;
+    EXPECT_TRUE(contains(refused.output,
+                         "\nError: The pre-MAKEPED pedigree file errors.pre has Mendelian errors "
+                         "(see mendel.err) and is not converted. To go on, correct the genotypes, "
+                         "or convert the file first with makepedvant 'errors.pre' "
+                         "'errors_linkage.ped' n and analyse the converted file with --post\n"
+                         "On the converted file, orlex leaves each pedigree out of the analysis "
+                         "of every marker at which it has a Mendelian error; the other markers "
+                         "keep it.\n"))
+        << refused.output;
+    // The banner names the package; nothing after it names the other program.
+    const std::string afterBanner = refused.output.substr(refused.output.find("prefix: "));
+    EXPECT_FALSE(contains(afterBanner, "vantrel")) << refused.output;
+    EXPECT_FALSE(contains(afterBanner, "skipmendelerrors")) << refused.output;
+
+    const auto converted = test_support::runShell(
+        "makepedvant 'errors.pre' 'errors_linkage.ped' n\n"
+        "orlex --singlepoint --post --ped errors_linkage.ped --map markers.map --model "
+        "dominant.model");
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    EXPECT_TRUE(contains(converted.output,
+                         "Warning: Marker D1S101: the likelihood of pedigree 1 "
+                         "is zero"))
+        << converted.output;
+    EXPECT_FALSE(contains(converted.output, "Warning: Marker D1S102")) << converted.output;
+}
+
 }  // namespace

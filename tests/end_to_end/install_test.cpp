@@ -1,10 +1,14 @@
-// The installed package: `cmake --install` of this build into a fresh
-// prefix puts the two programs, the converter and the engine programs there
-// and nothing else, and both programs run with only that prefix on PATH.
+// The installed package: scripts/install.sh, given this build, puts the two
+// programs, the converter, the engine programs and the engine's limits files
+// into a fresh prefix (its path holding a blank) and nothing else; both
+// programs run with only that prefix on PATH; a rerun replaces an install
+// whole, and one that fails leaves it as it was. The demo and the install
+// build the programs alone, no test or bench.
 #include "test_support.h"
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,16 +22,35 @@ using test_support::contains;
 using test_support::readText;
 using test_support::wordsOf;
 
+const std::set<std::string> installedFiles{"orlex",          "vantrel",          "makepedvant",
+                                           "unknownorlex",   "mlinkorlex",       "linkmaporlex",
+                                           "mlinkorlexslow", "linkmaporlexslow", "unknownvant",
+                                           "ilinkvant",      "orlex.limits",     "vantrel.limits"};
+
+fs::path buildFolder() {
+    return test_support::programPath("orlex").parent_path().parent_path();
+}
+
+// Where the build took each installed file from.
+fs::path builtFile(const std::string& name) {
+    const fs::path program = test_support::programPath(name);
+    return fs::exists(program) ? program : test_support::enginePath(name);
+}
+
 class InstalledPackage : public test_support::TempDirTest {
   protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        prefix = dir() / "prefix";
-        const fs::path build = test_support::programPath("orlex").parent_path().parent_path();
-        const auto installed = test_support::runCommand("cmake --install '" + build.string() +
-                                                        "' --prefix '" + prefix.string() + "'");
+        prefix = dir() / "my prefix";
+        const auto installed = install(prefix);
         ASSERT_EQ(installed.status, 0) << installed.output;
         fs::create_directory("work");
+    }
+
+    static test_support::CommandResult install(const fs::path& into) {
+        return test_support::runCommand(
+            "bash '" + test_support::sourcePath("scripts/install.sh").string() + "' --build '" +
+            buildFolder().string() + "' --prefix '" + into.string() + "'");
     }
 
     // Runs a command line in the folder work/ with PATH holding the
@@ -37,32 +60,43 @@ class InstalledPackage : public test_support::TempDirTest {
                                         command + " </dev/null");
     }
 
+    // Every installed file by name, with its bytes.
+    std::map<std::string, std::string> installation() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
+            const std::string name = fs::relative(entry.path(), prefix).string();
+            files[name] = entry.is_regular_file() ? readText(entry.path()) : "(folder)";
+        }
+        return files;
+    }
+
+    // The install this build makes, as installation() shows it.
+    static std::map<std::string, std::string> builtInstallation() {
+        std::map<std::string, std::string> files{{"bin", "(folder)"}};
+        for (const std::string& name : installedFiles) {
+            files["bin/" + name] = readText(builtFile(name));
+        }
+        return files;
+    }
+
     fs::path prefix;
 };
 
-TEST_F(InstalledPackage, HoldsTheProgramsAndNothingElse) {
+TEST_F(InstalledPackage, HoldsTheProgramsAndLimitsFilesAndNothingElse) {
+    EXPECT_TRUE(installation() == builtInstallation());
     std::set<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
         entries.insert(fs::relative(entry.path(), prefix).string());
     }
-    const std::set<std::string> expected{"bin",
-                                         "bin/orlex",
-                                         "bin/vantrel",
-                                         "bin/makepedvant",
-                                         "bin/unknownorlex",
-                                         "bin/mlinkorlex",
-                                         "bin/linkmaporlex",
-                                         "bin/mlinkorlexslow",
-                                         "bin/linkmaporlexslow",
-                                         "bin/unknownvant",
-                                         "bin/ilinkvant"};
+    std::set<std::string> expected{"bin"};
+    for (const std::string& name : installedFiles) {
+        expected.insert("bin/" + name);
+    }
     EXPECT_EQ(entries, expected);
-    for (const std::string& entry : expected) {
-        if (entry != "bin") {
-            EXPECT_EQ(fs::status(prefix / entry).permissions() & fs::perms::owner_exec,
-                      fs::perms::owner_exec)
-                << entry;
-        }
+    for (const std::string& name : installedFiles) {
+        const bool executable = (fs::status(prefix / "bin" / name).permissions() &
+                                 fs::perms::owner_exec) != fs::perms::none;
+        EXPECT_EQ(executable, name.find(".limits") == std::string::npos) << name;
     }
 }
 
@@ -114,6 +148,113 @@ TEST_F(InstalledPackage, BothProgramsRunFromThePrefixAlone) {
     ASSERT_EQ(row.size(), 12u) << table[2];
     EXPECT_EQ(row[1], "M2");
     EXPECT_GT(std::stod(row[6]), 0.0) << "a linkage LOD for the families linked at M2";
+}
+
+// The first command of docs/orlex.md, run as a user of the install would:
+// in a folder of their own holding a copy of examples/, what it prints
+// holds the table the document shows under it.
+TEST_F(InstalledPackage, RunsTheDocumentsFirstExampleFromAnotherFolder) {
+    const std::string document = readText(test_support::sourcePath("docs/orlex.md"));
+    const std::smatch example = [&] {
+        std::smatch match;
+        std::regex_search(document, match,
+                          std::regex("```sh\n([^`]*)```\n[^`]*```text output\n([^`]*)```"));
+        return match;
+    }();
+    ASSERT_EQ(example.size(), 3u);
+    for (const auto& entry : fs::directory_iterator(test_support::sourcePath("examples"))) {
+        fs::copy_file(entry.path(), "work" / entry.path().filename());
+    }
+    const auto run = installedRun("/bin/bash -e -c '" + example[1].str() + "'");
+    ASSERT_EQ(run.status, 0) << example[1] << run.output;
+    EXPECT_TRUE(contains(run.output, example[2])) << example[2] << "----\n" << run.output;
+}
+
+// An install spoilt in every way a file can be (changed, gone, replaced by a
+// link to a file elsewhere) is put right whole by a rerun, which replaces the
+// link rather than writing through it, and leaves nothing of its own behind.
+TEST_F(InstalledPackage, ARerunReplacesTheInstallWhole) {
+    const fs::path bin = prefix / "bin";
+    test_support::writeText(bin / "orlex", "#!/bin/sh\necho an older orlex\n");
+    fs::remove(bin / "vantrel.limits");
+    fs::remove(bin / "mlinkorlex");
+    test_support::writeText("elsewhere", "a file of the user's\n");
+    fs::create_symlink(dir() / "elsewhere", bin / "mlinkorlex");
+
+    const auto again = install(prefix);
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_TRUE(installation() == builtInstallation());
+    EXPECT_FALSE(fs::is_symlink(bin / "mlinkorlex"));
+    EXPECT_EQ(readText("elsewhere"), "a file of the user's\n");
+}
+
+// A rerun that cannot write the new files (a disk that fills up) ends with
+// an Error line and leaves the earlier install byte for byte, with no file
+// of the attempt.
+TEST_F(InstalledPackage, AFailedRerunLeavesTheEarlierInstallAsItWas) {
+    test_support::writeText(prefix / "bin" / "orlex", "#!/bin/sh\necho an older orlex\n");
+    const auto before = installation();
+    test_support::CommandResult failed;
+    {
+        const test_support::FileSizeLimit fullDisk(64 * 1024);
+        failed = install(prefix);
+    }
+    EXPECT_NE(failed.status, 0) << failed.output;
+    EXPECT_TRUE(contains(failed.output, "Error: installing into " + (prefix / "bin").string() +
+                                            " failed; the earlier install there, if any, is "
+                                            "left as it was\n"))
+        << failed.output;
+    EXPECT_TRUE(installation() == before);
+}
+
+class InstallScript : public test_support::TempDirTest {};
+
+TEST_F(InstallScript, AFolderThatCannotBeMadeGetsAnErrorLineBeforeAnyBuild) {
+    test_support::writeText("a file", "not a folder\n");
+    const fs::path prefix = dir() / "a file" / "prefix";
+    // No --build: a check that came after the set-up would start a build.
+    const auto failed = test_support::runCommand(
+        "bash '" + test_support::sourcePath("scripts/install.sh").string() + "' --prefix '" +
+        prefix.string() + "'");
+    EXPECT_NE(failed.status, 0) << failed.output;
+    EXPECT_EQ(failed.output, "Error: cannot create the folder " + (prefix / "bin").string() +
+                                 ": Not a directory\n");
+    EXPECT_EQ(readText("a file"), "not a folder\n");
+}
+
+// What the demo and the install build, in a fresh build folder as a fresh
+// clone has: CMake's graph of the target they build ("programs") holds the
+// three programs, the libraries they link and no test or bench.
+TEST_F(InstallScript, TheProgramsTargetBuildsNoTestOrBench) {
+    // Custom targets such as "programs" are left out of the graph unless asked for.
+    fs::create_directory("fresh");
+    test_support::writeText("fresh/CMakeGraphVizOptions.cmake",
+                            "set(GRAPHVIZ_CUSTOM_TARGETS TRUE)\n");
+    const auto configured =
+        test_support::runCommand("cmake -S '" + test_support::sourcePath("").string() +
+                                 "' -B fresh -DORLEX_ENGINE_BIN_DIR='" +
+                                 test_support::enginePath("orlex.limits").parent_path().string() +
+                                 "' --graphviz=fresh/targets.dot >/dev/null");
+    ASSERT_EQ(configured.status, 0) << configured.output;
+    const std::string graph = readText("fresh/targets.dot.programs");
+
+    std::set<std::string> programs;
+    std::set<std::string> targets;
+    const std::regex node(R"re(\[ label = "([^"]+)", shape = (\w+) \])re");
+    for (std::sregex_iterator it(graph.begin(), graph.end(), node), end; it != end; ++it) {
+        targets.insert((*it)[1]);
+        if ((*it)[2] == "egg") {
+            programs.insert((*it)[1]);
+        }
+    }
+    EXPECT_EQ(programs, (std::set<std::string>{"makepedvant", "orlex", "vantrel"})) << graph;
+    for (const std::string& target : targets) {
+        EXPECT_FALSE(contains(target, "test") || contains(target, "bench")) << target;
+    }
+    // The test command builds the rest, so the graph of everything holds them.
+    const std::string everything = readText("fresh/targets.dot");
+    EXPECT_TRUE(contains(everything, "label = \"package_install_test\", shape = egg"));
+    EXPECT_TRUE(contains(everything, "label = \"bench_store\", shape = egg"));
 }
 
 }  // namespace
