@@ -15,6 +15,7 @@
 #include <sstream>
 #include <utility>
 
+#include "marker_map.h"
 #include "utilities.h"
 
 static bool isSpace(char c) {
@@ -194,6 +195,10 @@ class LocusFileParser {
     bool readQuantitative(Locus& locus, const std::string& label);
     bool readAffection(Locus& locus, const std::string& label);
     bool readFrequencies(Locus& locus, const std::string& label);
+    // "marker D1S101 (line 12 of LINKAGE locus file F)": a marker locus by
+    // the name the map gives it, since locus numbers count the trait locus
+    // too; another locus, or one the map does not name, by its label.
+    std::string whereAre(const Locus& locus, const std::string& label, int line) const;
     bool readTail();
     bool readClosingLine();
 
@@ -404,10 +409,14 @@ bool LocusFileParser::readAffection(Locus& locus, const std::string& label) {
 // rounding of the figures explains is a wrong file, not a rounded one.
 bool LocusFileParser::readFrequencies(Locus& locus, const std::string& label) {
     std::vector<double> frequencies;
+    int firstLine = in_.currentLine();
     for (int i = 0; i < locus.numberOfAlleles; ++i) {
         double frequency = 0.0;
         if (!readDouble(frequency, "an allele frequency of " + label)) {
             return false;
+        }
+        if (i == 0) {
+            firstLine = in_.line();
         }
         if (frequency < 0.0) {
             return failAtLine("an allele frequency of " + label + " cannot be negative (" +
@@ -422,21 +431,30 @@ bool LocusFileParser::readFrequencies(Locus& locus, const std::string& label) {
     const double sum = std::accumulate(frequencies.begin(), frequencies.end(), 0.0);
     const double offBy = std::abs(sum - 1.0);
     if (!(offBy <= LinkageLocusFile::frequencySumTolerance)) {
-        return fail("Error: The allele frequencies of " + label + " of LINKAGE locus file " +
-                    fileName_ + " sum to " + sumText(sum) + ", not 1 (within " +
+        return fail("Error: The allele frequencies of " + whereAre(locus, label, firstLine) +
+                    " sum to " + sumText(sum) + ", not 1 (within " +
                     numberText(LinkageLocusFile::frequencySumTolerance) + ")");
     }
     // Sums of decimal figures that are exactly 1 come out of the additions
     // a few units of the last place off; only a sum off by more was rounded.
     if (offBy > 1e-9) {
-        std::cout << "Warning: The allele frequencies of " << label << " of LINKAGE locus file "
-                  << fileName_ << " sum to " << sumText(sum) << ": they are rescaled to sum to 1"
-                  << std::endl;
+        std::cout << "Warning: The allele frequencies of " << whereAre(locus, label, firstLine)
+                  << " sum to " << sumText(sum) << ": they are rescaled to sum to 1" << std::endl;
     }
     std::transform(frequencies.begin(), frequencies.end(), frequencies.begin(),
                    [sum](double frequency) { return frequency / sum; });
     locus.addAlleleFrequencies(frequencies);
     return true;
+}
+
+std::string LocusFileParser::whereAre(const Locus& locus, const std::string& label,
+                                      int line) const {
+    const std::string markerName =
+        locus.type == Locus::numberedAllelesType && file_.markerMap != nullptr
+            ? file_.markerMap->getMarkerName(std::to_string(stringToInt(locus.id) - 1))
+            : std::string();
+    return (markerName.empty() ? label : "marker " + markerName) + " (line " +
+           std::to_string(line) + " of LINKAGE locus file " + fileName_ + ")";
 }
 
 bool LocusFileParser::readTail() {

@@ -124,7 +124,8 @@ class LinkageLocusFile {
     void setEstimateHaplotypeFrequencies(const std::vector<bool>& flags) {
         estimateHaplotypeFrequencies = flags;
     }
-    // Not owned; neither reading nor writing consults it.
+    // Not owned; set before reading, it lets the reader's messages name the
+    // markers of the map instead of counting loci. Writing never consults it.
     void setMarkerMap(MarkerMap* map) { markerMap = map; }
 
     int numberOfLoci = 0;

@@ -187,6 +187,7 @@ bool Orlex::readLocusModel() {
     if (!locusFileGiven || locusFile.empty()) {
         return generateLocusModel();
     }
+    pedigrees->linkageLocusFile->setMarkerMap(pedigrees->getMarkerMap());
     if (pedigrees->linkageLocusFile->readLocusFile(locusFile)) {
         traitLocusSource = "the LINKAGE locus file " + locusFile;
         const int loci = pedigrees->linkageLocusFile->getNumberOfLoci();
@@ -197,7 +198,9 @@ bool Orlex::readLocusModel() {
                           " markers: a trait locus and one locus per marker are needed (" +
                           IntToString(pedigrees->markerCount + 1) + " loci)");
         }
-        return true;
+        // Only with --freq u do the alleles keep the numbers the file's
+        // frequencies belong to.
+        return frequencyType == "u" || pedigrees->useCountedMarkerFrequencies();
     }
     if (frequencyType == "u") {
         return failed("Allele frequency type u needs the LINKAGE locus file " + locusFile +

@@ -37,8 +37,10 @@ constexpr GroupColumns GROUP_COLUMNS[] = {
     {"females", "Females", 11},
 };
 
+// keptNames: the engine gets the alleles under the names they were read
+// with (frequencies from the LINKAGE locus file), not renumbered.
 void appendAlleleTable(std::ostream& out, const std::vector<Allele*>& alleles,
-                       const MarkerInfo& record) {
+                       const MarkerInfo& record, bool keptNames) {
     out << std::setw(6) << "Allele";
     for (const GroupColumns& columns : GROUP_COLUMNS) {
         out << std::setw(columns.countWidth) << columns.heading << std::setw(10) << "Freq";
@@ -52,7 +54,8 @@ void appendAlleleTable(std::ostream& out, const std::vector<Allele*>& alleles,
                 << sixDecimals(
                        record.getAlleleFreqWithName(allele->getAlleleName(), columns.group));
         }
-        out << std::setw(14) << allele->getAlleleNewName() << '\n';
+        out << std::setw(14) << (keptNames ? allele->getAlleleName() : allele->getAlleleNewName())
+            << '\n';
     }
 }
 
@@ -77,6 +80,26 @@ bool finishFrequencyFile(Pedigrees& store, File& file, const std::string& fileNa
     return false;
 }
 
+// Which frequencies the engine gets for the alleles of the tables, and
+// under which names.
+std::string frequencySource(const Pedigrees& store) {
+    if (store.frequencyType == "u") {
+        return "Allele frequencies of the analyses: those of the LINKAGE locus file " +
+               store.linkageLocusFileName +
+               "; the alleles keep their numbers (New Allele = Allele)\n\n";
+    }
+    const std::string counted =
+        store.frequencyType == "f"
+            ? "counted among founders (Founders Freq), or among all typed persons (All Freq) "
+              "at every marker when some marker has an allele that no typed founder carries"
+            : "counted among all typed persons (All Freq)";
+    return "Allele frequencies of the analyses: " + counted +
+           (store.linkageLocusFileName.empty()
+                ? std::string()
+                : ", not those of the LINKAGE locus file " + store.linkageLocusFileName) +
+           "; the alleles are renumbered (New Allele)\n\n";
+}
+
 }  // namespace
 
 void Pedigrees::writeFrequenciesFile(const std::string& fileName) {
@@ -84,7 +107,7 @@ void Pedigrees::writeFrequenciesFile(const std::string& fileName) {
     if (!openFrequencyFile(*this, file, fileName)) {
         return;
     }
-    frequencyText << getCommonHeader();
+    frequencyText << getCommonHeader() << frequencySource(*this);
     if (markerInfo != nullptr) {
         createFrequenciesMarkerRecursion(markerInfo->root);
     }
@@ -170,7 +193,7 @@ void Pedigrees::createFrequenciesAlleleRecursion(std::vector<Allele*> alleles, M
     if (alleles.empty()) {
         frequencyText << "No alleles found\n";
     } else {
-        appendAlleleTable(frequencyText, alleles, *record);
+        appendAlleleTable(frequencyText, alleles, *record, frequencyType == "u");
     }
     frequencyText << "\n\n";
 }

@@ -1,6 +1,7 @@
 // The LINKAGE locus model of a run: the disease model (read or default) as the
 // first locus, then one numbered-allele locus per marker with allele
 // frequencies estimated from the pedigree data.
+#include <algorithm>
 #include <iostream>
 #include <numeric>
 #include <string>
@@ -26,9 +27,14 @@ bool Pedigrees::readModelFile(const std::string& fileName) {
     return true;
 }
 
+namespace {
+
+// How many markers the founder fallback names before it only counts them.
+constexpr std::size_t namedMarkers = 5;
+
 // The marker-information group whose frequencies the code selects; empty for
 // "u" (no frequencies) and for a code the program does not know.
-static std::string frequencyGroup(const std::string& code) {
+std::string frequencyGroup(const std::string& code) {
     if (code == "a") {
         return "all";
     }
@@ -37,6 +43,78 @@ static std::string frequencyGroup(const std::string& code) {
     }
     return "";
 }
+
+// The names, in map order, of the markers with an allele that no typed
+// founder carries.
+std::vector<std::string> markersLackingFounderAlleles(const Pedigrees& store) {
+    std::vector<std::string> names;
+    for (int i = 0; i < store.markerCount; ++i) {
+        const std::string index = IntToString(i);
+        const MarkerInfo* info = store.getMarkerInfo()->find(index);
+        if (info != nullptr && !info->hasFoundersAllAlleles()) {
+            names.push_back(store.getMarkerMap()->getMarkerName(index));
+        }
+    }
+    return names;
+}
+
+// "M1, M2 and 3 more": the first few names and how many are left unnamed.
+std::string firstNames(const std::vector<std::string>& names) {
+    std::string text;
+    const std::size_t shown = std::min(names.size(), namedMarkers);
+    for (std::size_t i = 0; i < shown; ++i) {
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > shown) {
+        text += " and " + IntToString(static_cast<int>(names.size() - shown)) + " more";
+    }
+    return text;
+}
+
+// The group of the store's frequency code. Founder frequencies of a marker
+// with an allele no typed founder carries would give that allele 0, so then
+// every marker takes the frequencies of all persons, with a warning that
+// names those markers.
+std::string markerFrequencyGroup(const Pedigrees& store) {
+    if (store.frequencyType != "f") {
+        return frequencyGroup(store.frequencyType);
+    }
+    const std::vector<std::string> lacking = markersLackingFounderAlleles(store);
+    if (lacking.empty()) {
+        return "founders";
+    }
+    std::cout << std::endl
+              << "Warning: All alleles are not found from founders" << std::endl
+              << "...using allele frequencies from all" << std::endl
+              << "(" << lacking.size() << (lacking.size() == 1 ? " marker has" : " markers have")
+              << " alleles that no typed founder carries: " << firstNames(lacking) << ")"
+              << std::endl;
+    return "all";
+}
+
+// The marker's numbered-allele locus with the alleles the data hold, in the
+// order of their new names, and their frequencies in the group (none when
+// the group is empty); null when the marker has no record.
+Locus* countedMarkerLocus(const Pedigrees& store, int i, const std::string& group) {
+    const std::string markerIndex = IntToString(i);
+    const MarkerInfo* info = store.getMarkerInfo()->find(markerIndex);
+    if (info == nullptr) {
+        return nullptr;
+    }
+    const int alleleCount = info->getAlleleCount();
+    auto* locus = new Locus(IntToString(i + 1), Locus::numberedAllelesType, alleleCount);
+    if (!group.empty()) {
+        std::vector<double> frequencies(static_cast<std::size_t>(alleleCount));
+        for (int j = 0; j < alleleCount; ++j) {
+            frequencies[static_cast<std::size_t>(j)] = info->getAlleleFreq(j, group);
+        }
+        locus->addAlleleFrequencies(frequencies);
+    }
+    locus->setName(store.getMarkerMap()->getMarkerName(markerIndex));
+    return locus;
+}
+
+}  // namespace
 
 bool Pedigrees::makeLinkageLocusFile() {
     if (model == nullptr) {
@@ -67,20 +145,7 @@ bool Pedigrees::makeLinkageLocusFile() {
     std::iota(locusOrder.begin(), locusOrder.end(), 1);
     linkageLocusFile->addRecombinationFraction(0.5);
 
-    std::string group = frequencyGroup(frequencyType);
-    if (frequencyType == "f") {
-        for (int i = 0; i < markerCount; ++i) {
-            const MarkerInfo* info = markerInfo->find(IntToString(i));
-            if (info != nullptr && !info->hasFoundersAllAlleles()) {
-                std::cout << std::endl
-                          << "Warning: All alleles are not found from founders" << std::endl
-                          << "...using allele frequencies from all" << std::endl;
-                group = "all";
-                break;
-            }
-        }
-    }
-
+    const std::string group = markerFrequencyGroup(*this);
     for (int i = 0; i < markerCount; ++i) {
         const std::string markerIndex = IntToString(i);
         if (i > 0) {
@@ -88,21 +153,9 @@ bool Pedigrees::makeLinkageLocusFile() {
                 markerMap->getRecombinationFractionBetweenWithIndex(IntToString(i - 1),
                                                                     markerIndex));
         }
-        MarkerInfo* info = markerInfo->find(markerIndex);
-        if (info == nullptr) {
-            continue;
+        if (Locus* locus = countedMarkerLocus(*this, i, group)) {
+            linkageLocusFile->addLocus(locus);
         }
-        const int alleleCount = info->getAlleleCount();
-        auto* locus = new Locus(IntToString(i + 1), Locus::numberedAllelesType, alleleCount);
-        if (frequencyType != "u") {
-            std::vector<double> frequencies(static_cast<std::size_t>(alleleCount));
-            for (int j = 0; j < alleleCount; ++j) {
-                frequencies[static_cast<std::size_t>(j)] = info->getAlleleFreq(j, group);
-            }
-            locus->addAlleleFrequencies(frequencies);
-        }
-        locus->setName(markerMap->getMarkerName(markerIndex));
-        linkageLocusFile->addLocus(locus);
     }
 
     linkageLocusFile->setNumberOfLoci(markerCount + 1);
@@ -122,5 +175,37 @@ bool Pedigrees::makeLinkageLocusFile() {
     linkageLocusFile->setMarkerMap(markerMap);
 
     std::cout << "...done" << std::endl;
+    return true;
+}
+
+bool Pedigrees::useCountedMarkerFrequencies() {
+    if (linkageLocusFile == nullptr || markerInfo == nullptr) {
+        return false;
+    }
+    const std::string group = markerFrequencyGroup(*this);
+    if (group.empty()) {
+        std::cout << "Error: Unknown allele frequency code " << frequencyType << " (use a, f or u)"
+                  << std::endl;
+        return false;
+    }
+    // The file's alleles are numbered as it declares them, the data's
+    // renumbered: only counted frequencies belong to the alleles the engine
+    // gets, and only the alleles the data hold enter its locus.
+    std::vector<Locus*>& loci = linkageLocusFile->loci;
+    for (int i = 0; i < markerCount; ++i) {
+        const auto place =
+            std::find(loci.begin(), loci.end(), linkageLocusFile->getMarkerLocus(IntToString(i)));
+        if (place == loci.end()) {
+            continue;
+        }
+        if (Locus* counted = countedMarkerLocus(*this, i, group)) {
+            delete *place;
+            *place = counted;
+        }
+    }
+    std::cout << "(Marker allele frequencies counted among "
+              << (group == "founders" ? "founders" : "all typed persons")
+              << ", not taken from the LINKAGE locus file " << linkageLocusFileName << ")"
+              << std::endl;
     return true;
 }

@@ -327,6 +327,12 @@ class Pedigrees {
     // ---- LINKAGE locus file generation (locus_generation.cpp)
     bool readModelFile(const std::string& fileName);
     bool makeLinkageLocusFile();
+    // Gives every marker locus of a LINKAGE locus file read from the user
+    // the alleles the data hold (after merging and renumbering) and their
+    // frequencies counted in the group of frequencyType ("a" or "f"); the
+    // trait locus and the file's settings stay. False, with an "Error: "
+    // line, for another code.
+    bool useCountedMarkerFrequencies();
 
     // ---- Engine pedigree file writer (engine_files.cpp)
     bool writePedigreeFile(const std::string& fileName,

@@ -192,12 +192,13 @@ bool Vantrel::readSingletons() {
 bool Vantrel::readLocusModel() {
     if (linkageLocusFileGiven) {
         auto file = std::make_unique<LinkageLocusFile>();
+        file->setMarkerMap(pedigrees->getMarkerMap());
         if (!file->readLocusFile(linkageLocusFileName)) {
             return aborted();
         }
-        file->setMarkerMap(pedigrees->getMarkerMap());
         delete pedigrees->linkageLocusFile;
         pedigrees->linkageLocusFile = file.release();
+        pedigrees->linkageLocusFileName = linkageLocusFileName;
         const int loci = pedigrees->linkageLocusFile->getNumberOfLoci();
         if (loci != pedigrees->markerCount + 1) {
             return failedInput("The LINKAGE locus file " + linkageLocusFileName + " has " +
@@ -205,6 +206,12 @@ bool Vantrel::readLocusModel() {
                                IntToString(pedigrees->markerCount) +
                                " markers: a trait locus and one locus per marker are needed (" +
                                IntToString(pedigrees->markerCount + 1) + " loci)");
+        }
+        // The alleles are merged and renumbered: the file's frequencies,
+        // declared by number, would start other alleles, and alleles no one
+        // carries would count as degrees of freedom.
+        if (!pedigrees->useCountedMarkerFrequencies()) {
+            return aborted();
         }
     }
     // The model-based analysis would otherwise run on the default model.

@@ -289,14 +289,16 @@ TEST_F(LocusFileTest, FaultyFilesFailWithTheirReason) {
          atLine(11, "expected the varied recombination fraction, found the end of the file")},
         // Beyond 0.001 from 1 a sum is no rounding of the figures.
         {header + "1 2\n0.998 0.0008\n1\n0.01 0.9 0.9\n" + marker + tail,
-         "Error: The allele frequencies of locus 1 of LINKAGE locus file bad.dat sum to 0.9988, "
+         "Error: The allele frequencies of locus 1 (line 5 of LINKAGE locus file bad.dat) sum to "
+         "0.9988, "
          "not 1 (within 0.001)"},
         {header + affection + "3 2\n0.5 0.5012\n" + tail,
-         "Error: The allele frequencies of locus 2 of LINKAGE locus file bad.dat sum to 1.0012, "
+         "Error: The allele frequencies of locus 2 (line 9 of LINKAGE locus file bad.dat) sum to "
+         "1.0012, "
          "not 1 (within 0.001)"},
         {header + "1 0\n1\n0.01 0.9 0.9\n" + marker + tail,
-         "Error: The allele frequencies of locus 1 of LINKAGE locus file bad.dat sum to 0, not 1 "
-         "(within 0.001)"},
+         "Error: The allele frequencies of locus 1 (line 5 of LINKAGE locus file bad.dat) sum to 0, "
+         "not 1 (within 0.001)"},
         {header + affection + "3 2\n-0.1 1.1\n" + tail,
          atLine(9, "an allele frequency of locus 2 cannot be negative (-0.1)")},
         {header + "1 2\n-0.1 1.1\n1\n0.01 0.9 0.9\n" + marker + tail,
@@ -407,8 +409,8 @@ TEST_F(LocusFileTest, AcceptsTheFilesTheTestsAllow) {
         if (!c.sumShown.empty()) {
             EXPECT_TRUE(
                 test_support::contains(printed,
-                                       "Warning: The allele frequencies of locus 2 of LINKAGE "
-                                       "locus file good.dat sum to " +
+                                       "Warning: The allele frequencies of locus 2 (line 9 of "
+                                       "LINKAGE locus file good.dat) sum to " +
                                            c.sumShown + ": they are rescaled to sum to 1\n"))
                 << printed;
         }

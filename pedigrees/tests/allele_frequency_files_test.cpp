@@ -27,6 +27,11 @@ void buildFamily(Pedigrees& store) {
     store.createMarkerInfo();
 }
 
+// The line of the whole set's file that says what the analyses get.
+const std::string COUNTED =
+    "Allele frequencies of the analyses: counted among all typed persons (All Freq); the "
+    "alleles are renumbered (New Allele)\n\n";
+
 class AlleleFrequencyFilesTest : public test_support::TempDirTest {};
 
 TEST_F(AlleleFrequencyFilesTest, WholeSetFileHasCountsFrequenciesAndNewNames) {
@@ -36,7 +41,7 @@ TEST_F(AlleleFrequencyFilesTest, WholeSetFileHasCountsFrequenciesAndNewNames) {
     // All: 2, 3, 1 of 6 copies; founders 1, 3, 0 of 4; males 2, 1, 1 of 4;
     // females 0, 2, 0 of 2.
     EXPECT_EQ(withFixedDate(readText("freq.info")),
-              plainHeader(1, 3) + "Marker MARKER1\n" + HEADING +
+              plainHeader(1, 3) + COUNTED + "Marker MARKER1\n" + HEADING +
                   "    10      2  0.333333           1  0.250000        2  0.500000          0"
                   "  0.000000             1\n"
                   "    12      3  0.500000           3  0.750000        1  0.250000          2"
@@ -46,6 +51,20 @@ TEST_F(AlleleFrequencyFilesTest, WholeSetFileHasCountsFrequenciesAndNewNames) {
                   "\n\n"
                   "Marker MARKER2\nNo alleles found\n\n\n");
     EXPECT_TRUE(store.frequencyText.str().empty());
+
+    // Frequencies from the locus file: the engine gets the alleles as read.
+    store.frequencyType = "u";
+    store.linkageLocusFileName = "given.dat";
+    store.writeFrequenciesFile("given.info");
+    const std::string given = readText("given.info");
+    EXPECT_TRUE(test_support::contains(
+        given,
+        "\nAllele frequencies of the analyses: those of the LINKAGE locus file given.dat; the "
+        "alleles keep their numbers (New Allele = Allele)\n\nMarker MARKER1\n"))
+        << given;
+    for (const char* allele : {"10", "12", "14"}) {
+        EXPECT_TRUE(test_support::contains(given, std::string(" ") + allele + "\n")) << allele;
+    }
 }
 
 TEST_F(AlleleFrequencyFilesTest, MarkersFollowTheByteOrderOfTheirIndices) {
@@ -70,7 +89,7 @@ TEST_F(AlleleFrequencyFilesTest, RecordOutsideTheMapGetsNoSection) {
     useMarkers(store, 1);
     store.markerInfo->insert(new MarkerInfo("7"));
     store.writeFrequenciesFile("freq.info");
-    EXPECT_EQ(withFixedDate(readText("freq.info")), plainHeader(0, 0));
+    EXPECT_EQ(withFixedDate(readText("freq.info")), plainHeader(0, 0) + COUNTED);
 }
 
 TEST_F(AlleleFrequencyFilesTest, UnopenableFileReportsAndKeepsTheText) {

@@ -107,13 +107,78 @@ TEST_F(LocusGenerationTest, FounderFrequenciesFallBackToAllWhenAnAlleleLacksAFou
     EXPECT_EQ(output,
               "Generating model...done\nGenerating LINKAGE locus file \n"
               "Warning: All alleles are not found from founders\n"
-              "...using allele frequencies from all\n...done\n");
+              "...using allele frequencies from all\n"
+              "(1 marker has alleles that no typed founder carries: M2)\n...done\n");
     // Every marker now uses all persons, M1 as well as M2 whose allele 3
     // only the child carries.
     EXPECT_EQ(incomplete.linkageLocusFile->loci[1]->alleleFrequencies,
               (std::vector<double>{2.0 / 6, 2.0 / 6, 2.0 / 6}));
     EXPECT_EQ(incomplete.linkageLocusFile->loci[2]->alleleFrequencies,
               (std::vector<double>{3.0 / 6, 2.0 / 6, 1.0 / 6}));
+}
+
+TEST_F(LocusGenerationTest, FounderFallbackNamesTheFirstFiveMarkersAndCountsTheRest) {
+    // A typed father, an untyped mother and a child who alone carries
+    // allele 3 at each of seven markers.
+    std::string map = "CHR HALDANE POS\n";
+    std::string ped;
+    for (int m = 1; m <= 7; ++m) {
+        map += "1 " + std::to_string(m) + " M" + std::to_string(m) + "\n";
+    }
+    for (const char* person : {"1 1 0 0 1 1", "1 2 0 0 2 1", "1 3 1 2 1 1"}) {
+        ped += person;
+        for (int m = 1; m <= 7; ++m) {
+            ped += person[2] == '1' ? "  1 2" : person[2] == '2' ? "  0 0" : "  1 3";
+        }
+        ped += "\n";
+    }
+    writeText("seven.map", map);
+    writeText("seven.pre", ped);
+    Pedigrees store;
+    store.affectionStatusColumn = true;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(store.readMapFile("seven.map"));
+    ASSERT_TRUE(store.readPedigreeFile("seven.pre"));
+    testing::internal::GetCapturedStdout();
+    store.frequencyType = "f";
+    EXPECT_TRUE(test_support::contains(
+        generate(store),
+        "...using allele frequencies from all\n"
+        "(7 markers have alleles that no typed founder carries: M1, M2, M3, M4, M5 and 2 "
+        "more)\n"));
+}
+
+TEST_F(LocusGenerationTest, ReadLocusFileGetsTheAllelesAndFrequenciesOfTheData) {
+    // M1 declares four alleles in its own order; the data hold 1, 2 and 3.
+    writeText("given.dat",
+              "4 0 0 5\n0 0.0 0.0 0\n1 2 3 4\n1 2\n0.99 0.01\n1\n0.01 0.9 0.9\n"
+              "3 4\n0.1 0.2 0.3 0.4\n3 2\n0.5 0.5\n3 1\n1\n0 0\n0.1 0.1 0.1\n1 0.1 0.45\n");
+    Pedigrees store;
+    makeFamily(store, false);
+    store.linkageLocusFileName = "given.dat";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(store.linkageLocusFile->readLocusFile("given.dat"));
+    const Locus trait(store.linkageLocusFile->getLocus(0));
+    EXPECT_TRUE(store.useCountedMarkerFrequencies());
+    EXPECT_TRUE(test_support::contains(
+        testing::internal::GetCapturedStdout(),
+        "(Marker allele frequencies counted among all typed persons, not taken from the LINKAGE "
+        "locus file given.dat)\n"));
+    const LinkageLocusFile& file = *store.linkageLocusFile;
+    EXPECT_EQ(file.getLocus(0)->toString(0), trait.toString(0));
+    EXPECT_EQ(file.getLocus(1)->numberOfAlleles, 3);
+    EXPECT_EQ(file.getLocus(1)->alleleFrequencies,
+              (std::vector<double>{2.0 / 6, 2.0 / 6, 2.0 / 6}));
+    EXPECT_EQ(file.getLocus(1)->name, "M1");
+    EXPECT_EQ(file.getLocus(2)->alleleFrequencies, (std::vector<double>{3.0 / 6, 3.0 / 6}));
+    EXPECT_EQ(file.getLocus(3)->alleleFrequencies, (std::vector<double>{1.0}));
+    EXPECT_EQ(file.recombinationFractions, (std::vector<double>{0.1, 0.1, 0.1}));
+
+    store.frequencyType = "m";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(store.useCountedMarkerFrequencies());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: Unknown allele frequency code m (use a, f or u)\n");
 }
 
 TEST_F(LocusGenerationTest, CodeUGivesNoFrequencies) {

@@ -431,7 +431,9 @@ TEST_F(VantrelInputTest, ALocusFileWithoutALocusPerMarkerIsRefusedWithBothCounts
     ASSERT_TRUE(read(fourLoci, {"-p", "fam.pre", "-m", "fam.map", "-d", "four.dat", "--model"}))
         << output;
     EXPECT_EQ(fourLoci.linkageLocusFile, fourLoci.pedigrees->linkageLocusFile);
-    EXPECT_EQ(fourLoci.linkageLocusFile->getLocus(2)->getAlleleFrequency(2), 0.5);
+    // The marker's frequencies are counted in the data: M2's alleles 1, 2
+    // and 3 occur 2, 7 and 5 times in 14.
+    EXPECT_DOUBLE_EQ(fourLoci.linkageLocusFile->getLocus(2)->getAlleleFrequency(2), 5.0 / 14);
     EXPECT_EQ(fourLoci.linkageLocusFile->getLocus(0)->getAlleleFrequency(1), 0.01);
 }
 

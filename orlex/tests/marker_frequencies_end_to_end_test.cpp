@@ -1,0 +1,171 @@
+// Which allele frequencies the engine gets with a LINKAGE locus file, end to
+// end with the real engine. Two families whose untyped parent's genotype the
+// children leave open, so that the LODs depend on the marker frequencies;
+// the typed persons carry alleles 3 and 4 only (14 and 6 copies; the
+// founders one of each), which orlex renumbers 1 and 2, while the locus file
+// declares four alleles whose frequencies 0.1 0.1 0.4 0.4 belong to their
+// numbers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using test_support::CommandResult;
+using test_support::contains;
+using test_support::readText;
+using test_support::writeText;
+
+const char* const recodedPedigrees =
+    "1 1 0 0 1 2  3 4  3 4\n"
+    "1 2 0 0 2 1  0 0  0 0\n"
+    "1 3 1 2 1 2  3 3  3 3\n"
+    "1 4 1 2 2 2  3 4  3 4\n"
+    "1 5 1 2 1 1  3 4  3 4\n"
+    "1 6 1 2 2 2  3 3  3 3\n"
+    "1 7 1 2 1 1  3 3  3 3\n"
+    "2 1 0 0 1 1  0 0  0 0\n"
+    "2 2 0 0 2 2  3 4  3 4\n"
+    "2 3 1 2 1 2  3 4  3 4\n"
+    "2 4 1 2 2 2  3 4  3 4\n"
+    "2 5 1 2 2 1  3 3  3 3\n";
+
+// The same persons with alleles 3 and 4 written 1 and 2.
+std::string plainPedigrees() {
+    std::string plain;
+    for (const std::string& line : test_support::linesOf(recodedPedigrees)) {
+        const std::vector<std::string> words = test_support::wordsOf(line);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const bool allele = i >= 6 && words[i] != "0";
+            plain +=
+                (i == 0 ? "" : " ") + (allele ? std::to_string(std::stoi(words[i]) - 2) : words[i]);
+        }
+        plain += "\n";
+    }
+    return plain;
+}
+
+// A fully penetrant dominant trait and two markers of the same alleles and
+// frequencies, 10 cM apart.
+std::string locusFile(const std::string& alleles, const std::string& frequencies,
+                      const std::string& secondFrequencies = "") {
+    const std::string second = secondFrequencies.empty() ? frequencies : secondFrequencies;
+    return "3 0 0 5\n0 0.0 0.0 0\n1 2 3\n1 2\n0.999 0.001\n1\n0 1 1\n3 " + alleles + "\n" +
+           frequencies + "\n3 " + alleles + "\n" + second + "\n0 0\n0.5 0.1\n1 0.1 0.45\n";
+}
+
+class MarkerFrequencies : public test_support::TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        writeText("recoded.pre", recodedPedigrees);
+        writeText("plain.pre", plainPedigrees());
+        writeText("two.map", "CHROMOSOME haldane MARKER\n1 0.0 M1\n1 10.0 M2\n");
+        writeText("declared.dat", locusFile("4", "0.1 0.1 0.4 0.4"));
+    }
+
+    static CommandResult orlex(const std::string& arguments) {
+        return test_support::runProgram("orlex", arguments);
+    }
+};
+
+// A result file from its analysis parameters on: the lines above name the
+// input files and the date.
+std::string resultsOf(const std::string& file) {
+    const std::string text = readText(file);
+    const std::size_t start = text.find("Parameters used in analysis:");
+    return start == std::string::npos ? "missing " + file : text.substr(start);
+}
+
+struct CountedCase {
+    const char* code;
+    const char* frequencies;  // of alleles 3 and 4, counted by hand
+    const char* group;
+};
+
+TEST_F(MarkerFrequencies, RenumberedAllelesGetTheirCountedFrequenciesInEveryAnalysis) {
+    // All typed persons carry allele 3 14 times and allele 4 6 times; the two
+    // typed founders one copy of each.
+    for (const CountedCase& counted : {CountedCase{"a", "0.7 0.3", "all typed persons"},
+                                       CountedCase{"f", "0.5 0.5", "founders"}}) {
+        SCOPED_TRACE(counted.code);
+        writeText("hand.dat", locusFile("2", counted.frequencies));
+        const std::string analyses = "--singlepoint --nuclear --multipoint --wsize 1 --map two.map";
+        const CommandResult recoded = orlex(analyses + " --prefix recoded --ped recoded.pre " +
+                                            "--dat declared.dat --freq " + counted.code);
+        ASSERT_EQ(recoded.status, 0) << recoded.output;
+        EXPECT_TRUE(
+            contains(recoded.output, std::string("(Marker allele frequencies counted among ") +
+                                         counted.group +
+                                         ", not taken from the LINKAGE locus file "
+                                         "declared.dat)\n"))
+            << recoded.output;
+        // The hand-counted frequencies, taken as given by the alleles' numbers.
+        const CommandResult hand =
+            orlex(analyses + " --prefix hand --ped plain.pre --dat hand.dat --freq u");
+        ASSERT_EQ(hand.status, 0) << hand.output;
+        for (const char* suffix : {"_singlepoint.out", "_singlepoint_nuc.out", "_multipoint.out"}) {
+            EXPECT_EQ(resultsOf(std::string("recoded") + suffix),
+                      resultsOf(std::string("hand") + suffix))
+                << suffix;
+        }
+    }
+}
+
+// The rows of an allele table of the statistics file: allele and new name.
+std::vector<std::pair<std::string, std::string>> alleleNames(const std::string& statistics) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const std::string& line : test_support::linesOf(statistics)) {
+        const std::vector<std::string> words = test_support::wordsOf(line);
+        if (words.size() == 10 && words[0] != "Allele") {
+            names.emplace_back(words[0], words[9]);
+        }
+    }
+    return names;
+}
+
+TEST_F(MarkerFrequencies, StatisticsListTheAlleleNamesAndFrequenciesTheEngineGets) {
+    const std::string input = "--singlepoint --stats --map two.map --ped recoded.pre --dat ";
+    const CommandResult given = orlex(input + "declared.dat --freq u --prefix given");
+    ASSERT_EQ(given.status, 0) << given.output;
+    const std::string kept = readText("given_markerinfo_statistics.info");
+    EXPECT_TRUE(contains(kept,
+                         "Allele frequencies of the analyses: those of the LINKAGE locus file "
+                         "declared.dat; the alleles keep their numbers (New Allele = Allele)\n"))
+        << kept;
+    const auto keptNames = alleleNames(kept);
+    ASSERT_EQ(keptNames.size(), 4u) << kept;
+    for (const auto& [allele, newName] : keptNames) {
+        EXPECT_EQ(newName, allele);
+    }
+
+    const CommandResult counted = orlex(input + "declared.dat --prefix counted");
+    ASSERT_EQ(counted.status, 0) << counted.output;
+    const std::string renumbered = readText("counted_markerinfo_statistics.info");
+    EXPECT_TRUE(contains(renumbered,
+                         "Allele frequencies of the analyses: counted among all typed persons "
+                         "(All Freq), not those of the LINKAGE locus file declared.dat; the "
+                         "alleles are renumbered (New Allele)\n"))
+        << renumbered;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"3", "1"}, {"4", "2"}, {"3", "1"}, {"4", "2"}};
+    EXPECT_EQ(alleleNames(renumbered), expected);
+}
+
+TEST_F(MarkerFrequencies, RescalingWarningNamesTheMarkerAndTheLine) {
+    // M2's frequencies, on line 11, sum to 0.9996.
+    writeText("rounded.dat", locusFile("2", "0.7 0.3", "0.6998 0.2998"));
+    const CommandResult result =
+        orlex("--singlepoint --map two.map --ped plain.pre --dat rounded.dat --freq u --marker M2");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(contains(result.output,
+                         "Warning: The allele frequencies of marker M2 (line 11 of LINKAGE locus "
+                         "file rounded.dat) sum to 0.9996: they are rescaled to sum to 1\n"))
+        << result.output;
+}
+
+}  // namespace
