@@ -52,7 +52,7 @@ source "$engine_dir/build_common.sh"
 # -fcommon: FASTLINK defines its globals in headers. -DDOS: no checkpoints,
 # whose leftovers a later run in the same folder would restore.
 readonly limits="-Dmaxped=5000 -Dmaxind=20000 -DMAXPED=5000 -Dmaxlocus=4 -Dmaxall=45 -Dmaxn=100 -Dmaxliab=60 -Dmaxchild=18"
-readonly cflags="-O2 -fcommon -DDOS -DALLELE_SPEED=0 $limits -w"
+readonly cflags="-O3 -fcommon -DDOS -DALLELE_SPEED=0 $limits -w"
 readonly cxxflags="-O2 -std=c++17 -Wall -Wextra"
 
 # The optimiser driver maximises with NLopt (Debian's libnlopt-dev, whose
