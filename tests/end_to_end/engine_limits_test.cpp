@@ -132,6 +132,17 @@ std::string threeGenerations(int pedigrees) {
     return text;
 }
 
+// A pre-MAKEPED family of words for ids: the converted file numbers them,
+// and a refusal names them as the user wrote them.
+std::string preMakepedFamily(int children) {
+    std::string text = "F7 dad 0 0 1 2 1 2\nF7 mum 0 0 2 1 1 1\n";
+    for (int child = 1; child <= children; ++child) {
+        text += "F7 c" + std::to_string(child) + " dad mum " + std::to_string(1 + child % 2) +
+                " 2 1 1\n";
+    }
+    return text;
+}
+
 const char* const orlexRun =
     "--singlepoint --post --ped study.ped --map one.map --model dominant.model";
 const char* const vantrelRun = "--post --pedigreefile study.ped --mapfile one.map --dom";
@@ -238,6 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
                beyond("The couple of father 1 and mother 2 in pedigree 1 of pedigree file "
                       "study.ped",
                       1200, orlexLimits.children, "children")},
+        Beyond{"OrlexSibshipOfAPreMakepedFile", "orlex",
+               "--singlepoint --ped study.ped --map one.map --model dominant.model",
+               preMakepedFamily(orlexLimits.children + 1),
+               beyond("The couple of father dad and mother mum in pedigree F7 of pedigree file "
+                      "study.ped",
+                      orlexLimits.children + 1, orlexLimits.children, "children")},
         Beyond{"VantrelSibship", "vantrel", vantrelRun, couple(1, 1200),
                beyond("The couple of father 1 and mother 2 in pedigree 1 of pedigree file "
                       "study.ped",
