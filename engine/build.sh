@@ -48,18 +48,24 @@ die() {
 }
 
 # Limits raised so that real studies fit: the stock programs stop at 150
-# pedigrees and 1,000 persons. The allele and liability-class limits are the
-# analysis programs' own, set here so that every program (unknown has larger
-# ones of its own) takes the same and the limits file says what was built.
+# pedigrees and 1,000 persons. The allele, liability-class, sibship and locus
+# limits are the analysis programs' own, set here so that every program
+# (unknown has larger ones of its own) takes the same and the limits file
+# says what was built.
 # -fcommon because FASTLINK defines its globals in headers (gcc 12 defaults
 # to -fno-common); -DDOS turns checkpointing off, since a killed run would
 # otherwise leave files that the next run in the same folder restores as if
 # they were its own result.
 readonly max_pedigrees=5000
 readonly max_persons=20000
-readonly limits="-Dmaxped=$max_pedigrees -Dmaxind=$max_persons -DMAXPED=$max_pedigrees -Dmaxall=25 -Dmaxliab=60"
+readonly limits="-Dmaxped=$max_pedigrees -Dmaxind=$max_persons -DMAXPED=$max_pedigrees -Dmaxall=25 -Dmaxliab=60 -Dmaxchild=18 -Dmaxlocus=8"
 readonly extra_flags="-fcommon $limits"
-make_args=(CC=gcc "OPTFLAG=-O2" "EXTRAFLAGS=$extra_flags" "CKPT=-DDOS" "LDFLAGS=-lm")
+# -O3: a multipoint run of a few thousand persons spends most of its time
+# building the haplotype tables, whatever the persons; -O3 makes that about
+# a sixth faster than -O2 with the same results to the last digit (no
+# floating-point licence is taken), so the engine is never slower than the
+# stock source built with the same limits (bench/engine_cost_bench.sh).
+make_args=(CC=gcc "OPTFLAG=-O3" "EXTRAFLAGS=$extra_flags" "CKPT=-DDOS" "LDFLAGS=-lm")
 
 # shellcheck source=engine/build_common.sh
 source "$engine_dir/build_common.sh"
@@ -270,7 +276,7 @@ main() {
     build_slow mlink MLINK
     build_slow linkmap LINKMAP
     install_programs
-    write_limits "$bin/orlex.limits" "$limits"
+    write_limits "$bin/orlex.limits" "$limits" "$unknown_pedigree_persons"
     build_vantrel_set
     echo "$key" >"$stamp"
     log "installed ${programs[*]} into $bin"

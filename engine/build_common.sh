@@ -21,18 +21,27 @@ guard_unknown_limits() {
 }
 
 # Writes the -Dname=value limits of the compiler flags as name=value lines,
-# renamed into place: the one record of what the engine programs can take,
-# which the package's build turns into its limits header.
+# and any further name=value limits given after them, renamed into place: the
+# one record of what the engine programs can take, which the package's build
+# turns into its limits header.
 write_limits() {
     local file="$1" flags="$2" flag
+    shift 2
     {
         echo "# Limits the engine programs beside this file were compiled with."
         for flag in $flags; do
             [[ "$flag" =~ ^-D([A-Za-z_]+)=([0-9]+)$ ]] && echo "${BASH_REMATCH[1]}=${BASH_REMATCH[2]}"
         done
+        printf '%s\n' "$@"
     } >"$file.new"
     mv -f "$file.new" "$file"
 }
+
+# unknown hands each pedigree on to its next step in a file whose person
+# numbers have four-character fields: from person 1000 of a pedigree on they
+# run into the field before, and the program crashes or reads other persons.
+# No flag sets that; it is a limit of every build that runs unknown.
+readonly unknown_pedigree_persons=maxindped=999
 
 # The error routine waited for Enter after every input error and every
 # incompatibility: a run with an open stdin hung, one with stdout discarded

@@ -46,12 +46,13 @@ source "$engine_dir/build_common.sh"
 # Limits: the orlex set's pedigree and person limits; 4 loci of up to 45
 # alleles (the modules' records are laid out for these); 100 iterated
 # parameters, enough for a 45-allele marker with disease-conditional
-# frequencies (1 + 2 x 44, and ILINK reads one flag more). ALLELE_SPEED 0:
+# frequencies (1 + 2 x 44, and ILINK reads one flag more). The sibship limit is
+# FASTLINK's own, named so that the limits file says it. ALLELE_SPEED 0:
 # the allele renumbering of the default build refuses frequency estimation.
 # -fcommon: FASTLINK defines its globals in headers. -DDOS: no checkpoints,
 # whose leftovers a later run in the same folder would restore.
-readonly limits="-Dmaxped=5000 -Dmaxind=20000 -DMAXPED=5000 -Dmaxlocus=4 -Dmaxall=45 -Dmaxn=100 -Dmaxliab=60"
-readonly cflags="-O2 -fcommon -DDOS -DALLELE_SPEED=0 $limits -w"
+readonly limits="-Dmaxped=5000 -Dmaxind=20000 -DMAXPED=5000 -Dmaxlocus=4 -Dmaxall=45 -Dmaxn=100 -Dmaxliab=60 -Dmaxchild=18"
+readonly cflags="-O3 -fcommon -DDOS -DALLELE_SPEED=0 $limits -w"
 readonly cxxflags="-O2 -std=c++17 -Wall -Wextra"
 
 # The optimiser driver maximises with NLopt (Debian's libnlopt-dev, whose
@@ -145,7 +146,7 @@ main() {
     build_ilinkvant
     install_program "$build/unknownvant" "$bin_dir" unknownvant
     install_program "$build/ilinkvant" "$bin_dir" ilinkvant
-    write_limits "$bin_dir/vantrel.limits" "$limits"
+    write_limits "$bin_dir/vantrel.limits" "$limits" "$unknown_pedigree_persons"
     log "installed unknownvant and ilinkvant into $bin_dir"
 }
 

@@ -16,9 +16,8 @@
 
 static constexpr int defaultWindowSize = 3;
 static constexpr int defaultSteps = 5;
-// The engine's LINKMAP build keeps FASTLINK's default limit of 8 loci (the
-// engine build sets no other): the trait and at most 7 markers.
-static constexpr int largestWindowSize = 7;
+// The engine's LINKMAP build holds the trait and the window's markers.
+static constexpr int largestWindowSize = orlexEngineLimits.loci - 1;
 // The engine prints the recombination fractions of an evaluation with three
 // decimals: beyond 500 steps even the widest interval, theta 0.5 down to 0,
 // gives evaluations whose printed places coincide.

@@ -297,8 +297,9 @@ bool Orlex::readInputFiles() {
         return failed("Reading the model file " + modelFile + " failed");
     }
     if (!readLocusModel() || (givenFrequencies && !pedigrees->checkDeclaredAlleles()) ||
-        !checkLocusModel() || !pedigrees->checkEngineLimits() || !checkLiabilityClasses() ||
-        !checkAffectionValues()) {
+        !checkLocusModel() || !pedigrees->checkEngineLimits() ||
+        (singlepointAnalysis && nuclearAnalysis && !pedigrees->checkEngineFileLimits(true)) ||
+        !checkLiabilityClasses() || !checkAffectionValues()) {
         return false;
     }
     std::cout << "Done reading input files." << std::endl;

@@ -32,7 +32,143 @@ bool Pedigrees::checkModelLimits() const {
                        "liability classes");
 }
 
+// The ids of a pedigree as the pedigree file gives them: the original one in
+// a converted file.
+static std::string filePedigreeId(const Pedigree& pedigree) {
+    return pedigree.originalPedigreeId.empty() ? pedigree.getPedigreeId()
+                                               : pedigree.originalPedigreeId;
+}
+
+static std::string filePersonId(const Person* person) {
+    if (person == nullptr) {
+        return "0";
+    }
+    const std::string original = person->getOriginalPersonId();
+    return original.empty() ? person->getPersonId() : original;
+}
+
+namespace {
+
+// The children of one couple of a pedigree: the couple that the engine
+// takes as a nuclear family.
+struct Couple {
+    const Person* father = nullptr;
+    const Person* mother = nullptr;
+    int children = 0;
+};
+
+// What the engine receives of the pedigrees: its pedigrees and persons, in
+// the whole pedigrees and in the nuclear families that a nuclear run makes
+// of them (one per couple, the parents and their children).
+struct EngineFileSizes {
+    int pedigrees = 0;
+    int persons = 0;
+    int nuclearPedigrees = 0;
+    int nuclearPersons = 0;
+};
+
+}  // namespace
+
+// The couples of a pedigree in the order of their first child.
+static std::vector<Couple> couplesOf(const Pedigree& pedigree) {
+    std::vector<Couple> couples;
+    std::map<std::pair<std::string, std::string>, std::size_t> index;
+    forEachRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& child) {
+        if (child.getFatherId() == "0" || child.getMotherId() == "0") {
+            return;
+        }
+        const auto [found, added] =
+            index.emplace(std::make_pair(child.getFatherId(), child.getMotherId()), couples.size());
+        if (added) {
+            couples.push_back({pedigree.getPerson(child.getFatherId()),
+                               pedigree.getPerson(child.getMotherId()), 0});
+        }
+        ++couples[found->second].children;
+    });
+    return couples;
+}
+
+static bool beyondPedigreeLimit(const std::string& pedigreeFileName, const std::string& what,
+                                int value, int limit, const std::string& unit) {
+    return beyondLimit(what + " of pedigree file " + pedigreeFileName, value, limit, unit);
+}
+
+// Each pedigree against the limits of one pedigree: a larger one crashes
+// the engine or is read wrong, before the engine's own checks.
+bool Pedigrees::checkPedigreeLimits() const {
+    if (pedigreeTree == nullptr) {
+        return true;
+    }
+    bool within = true;
+    forEachRecordInOrder(pedigreeTree->root, [&](const Pedigree& pedigree) {
+        if (!within || pedigree.getPersonTree() == nullptr) {
+            return;
+        }
+        const std::string id = filePedigreeId(pedigree);
+        const std::vector<Couple> couples = couplesOf(pedigree);
+        const auto largest = std::max_element(
+            couples.begin(), couples.end(),
+            [](const Couple& a, const Couple& b) { return a.children < b.children; });
+        if (largest != couples.end() && largest->children > engineLimits.children) {
+            within = beyondPedigreeLimit(pedigreeFileName,
+                                         "The couple of father " + filePersonId(largest->father) +
+                                             " and mother " + filePersonId(largest->mother) +
+                                             " in pedigree " + id,
+                                         largest->children, engineLimits.children, "children");
+            return;
+        }
+        const int persons = pedigree.getPersonTree()->count;
+        if (persons > engineLimits.pedigreePersons) {
+            within = beyondPedigreeLimit(pedigreeFileName, "Pedigree " + id, persons,
+                                         engineLimits.pedigreePersons, "persons");
+        }
+    });
+    return within;
+}
+
+static EngineFileSizes engineFileSizes(const RBTree<Pedigree>* pedigrees) {
+    EngineFileSizes sizes;
+    if (pedigrees == nullptr) {
+        return sizes;
+    }
+    forEachRecordInOrder(pedigrees->root, [&](const Pedigree& pedigree) {
+        ++sizes.pedigrees;
+        if (pedigree.getPersonTree() == nullptr) {
+            return;
+        }
+        sizes.persons += pedigree.getPersonTree()->count;
+        for (const Couple& couple : couplesOf(pedigree)) {
+            ++sizes.nuclearPedigrees;
+            sizes.nuclearPersons += 2 + couple.children;
+        }
+    });
+    return sizes;
+}
+
+bool Pedigrees::checkEngineFileLimits(bool nuclear) const {
+    const EngineFileSizes sizes = engineFileSizes(pedigreeTree);
+    const std::string what =
+        nuclear ? "The nuclear run (--nuclear) of pedigree file " + pedigreeFileName
+                : "Pedigree file " + pedigreeFileName;
+    // Case and control singletons go to the engine as pedigrees of their own.
+    const std::string withSingletons = caseSingletonCount + controlSingletonCount > 0
+                                           ? " with its case and control singletons"
+                                           : "";
+    const int pedigrees = nuclear ? sizes.nuclearPedigrees : sizes.pedigrees;
+    const int persons = nuclear ? sizes.nuclearPersons : sizes.persons;
+    if (pedigrees > engineLimits.pedigrees) {
+        return beyondLimit(what + withSingletons, pedigrees, engineLimits.pedigrees, "pedigrees");
+    }
+    if (persons > engineLimits.persons) {
+        return beyondLimit(what + withSingletons, persons, engineLimits.persons, "persons");
+    }
+    return true;
+}
+
 bool Pedigrees::checkEngineLimits() const {
+    if (!checkPedigreeLimits() || !checkEngineFileLimits(false)) {
+        return false;
+    }
     // Alleles rarer than the merging threshold are merged first: the count
     // the engine gets is the one after merging.
     for (int i = 0; i < markerCount && markerInfo != nullptr; ++i) {

@@ -357,12 +357,21 @@ class Pedigrees {
     // "Error: " naming the model file and false when the model holds more
     // liability classes than engineLimits.
     bool checkModelLimits() const;
-    // "Error: " naming the marker or locus, the value and the limit, and
-    // false, when a marker of the pedigree data (after rare alleles are
-    // merged), a locus of the LINKAGE locus file or the model exceeds
-    // engineLimits. Called once the locus file is in place, before the first
-    // engine file is written.
+    // "Error: " naming the pedigree, couple, marker or locus, the value and
+    // the limit, and false, when a pedigree (its persons, the children of
+    // one couple), the engine pedigree file (its pedigrees and persons, case
+    // and control singletons included), a marker of the pedigree data (after
+    // rare alleles are merged), a locus of the LINKAGE locus file or the
+    // model exceeds engineLimits. Called once the locus file is in place,
+    // before the first engine file is written.
     bool checkEngineLimits() const;
+    // The pedigree and person limits of one pedigree (checkEngineLimits
+    // makes this check first).
+    bool checkPedigreeLimits() const;
+    // The pedigrees and persons of the engine pedigree file, of the whole
+    // pedigrees or (nuclear) of the nuclear families that a nuclear run
+    // writes; "Error: " and false beyond engineLimits.
+    bool checkEngineFileLimits(bool nuclear) const;
     // With allele frequencies taken from the LINKAGE locus file, whether
     // every allele of the pedigree data is one the file's locus of its
     // marker declares: a number from 1 to its number of alleles. "Error: "

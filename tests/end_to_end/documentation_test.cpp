@@ -246,7 +246,9 @@ TEST(Documentation, EngineLimitsAreTheBuilds) {
             {"Alleles per marker", limits.alleles},
             {"Liability classes", limits.liabilityClasses},
             {"Pedigrees per engine run", limits.pedigrees},
-            {"Persons per engine run, all pedigrees together", limits.persons}};
+            {"Persons per engine run, all pedigrees together", limits.persons},
+            {"Persons of one pedigree", limits.pedigreePersons},
+            {"Children of one couple (a full sibship in one nuclear family)", limits.children}};
         for (const auto& [row, value] : rows) {
             const std::string line = "| " + row + " | " + std::to_string(value) + " |";
             EXPECT_NE(text.find(line), std::string::npos) << document << " lacks: " << line;
