@@ -280,14 +280,20 @@ double ilinkLnLikelihood(const std::string& finalFile) {
     return at == std::string::npos ? 0.0 : -0.5 * std::stod(finalFile.substr(at + 13));
 }
 
+// A person of the fixtures, typed at two markers.
+Person person(const char* id, const char* father, const char* mother, int sex, int affection,
+              Genotype first = {0, 0}, Genotype second = {0, 0}) {
+    return {id, father, mother, sex, affection, {first, second}};
+}
+
 // A first-cousin marriage (grandparents 1 and 2; cousins 7 and 8) with child
 // 9, who alone is typed, at the first marker.
 Pedigree firstCousins(Genotype child) {
-    return {{"1", "0", "0", 1, 0, {{0, 0}, {0, 0}}}, {"2", "0", "0", 2, 0, {{0, 0}, {0, 0}}},
-            {"3", "1", "2", 1, 0, {{0, 0}, {0, 0}}}, {"4", "1", "2", 2, 0, {{0, 0}, {0, 0}}},
-            {"5", "0", "0", 2, 0, {{0, 0}, {0, 0}}}, {"6", "0", "0", 1, 0, {{0, 0}, {0, 0}}},
-            {"7", "3", "5", 1, 0, {{0, 0}, {0, 0}}}, {"8", "6", "4", 2, 0, {{0, 0}, {0, 0}}},
-            {"9", "7", "8", 1, 0, {child, {0, 0}}}};
+    return {person("1", "0", "0", 1, 0),       person("2", "0", "0", 2, 0),
+            person("3", "1", "2", 1, 0),       person("4", "1", "2", 2, 0),
+            person("5", "0", "0", 2, 0),       person("6", "0", "0", 1, 0),
+            person("7", "3", "5", 1, 0),       person("8", "6", "4", 2, 0),
+            person("9", "7", "8", 1, 0, child)};
 }
 
 TEST_F(LoopedPedigreeTest, InbredChildOfFirstCousinsHasTheHardyWeinbergDeficit) {
@@ -312,12 +318,6 @@ TEST_F(LoopedPedigreeTest, InbredChildOfFirstCousinsHasTheHardyWeinbergDeficit) 
     EXPECT_NEAR(
         ilinkLnLikelihood(analyse("ilinkvant", pedigrees, 1, datafile(model, 1, 3, "0\n0 0\n"))),
         expected, 1e-6);
-}
-
-// Persons of the fixtures below, typed at two markers.
-Person person(const char* id, const char* father, const char* mother, int sex, int affection,
-              Genotype first = {0, 0}, Genotype second = {0, 0}) {
-    return {id, father, mother, sex, affection, {first, second}};
 }
 
 TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
