@@ -129,10 +129,11 @@ edit_once_between() {
 # multiple in each build variant and with each loop-breaker typing. LODs
 # within a run were right, since the count was kept per pedigree from the
 # first evaluation; every absolute ln L and every difference between runs was
-# not. Now one pass's count is taken off, measured at every evaluation; a
-# pass scaled differently from the first (none is, as the engine is written)
-# is brought to the first pass's scale before it is added, so the sum stays
-# exact even then. A loop-free pedigree has one pass and keeps its count.
+# not. Now one pass's count is taken off, measured at every evaluation. The
+# engine means every pass to be scaled alike, and on every data set tried
+# each was; a pass scaled otherwise would be brought to the first pass's
+# scale before it is added, so the sum stays exact even then. A loop-free
+# pedigree has one pass and keeps its count.
 scale_loop_passes_once() {
     local file="$1/comlike.c" first='^Void likelihood(thisped_, proband_)$' last='^}  \/\*likelihood\*\/$'
     edit_once_between "$file" "$first" "$last" '^  int lastgen; .*$' \
