@@ -118,3 +118,41 @@ check_sibship_before_storing() {
     [[ "$found" == 2 ]] || die "$file has $found stores of a child, expected 2"
     edit "$file" "s/^\\([[:space:]]*\\)\\($store.*\\)\$/\\1if (nchild > maxchild) {\\n\\1  fprintf(stderr, \"\\\\nA nuclear family has more children than maxchild\");\\n\\1  fprintf(stderr, \"\\\\nThe program will exit politely to allow you to\");\\n\\1  fprintf(stderr, \"\\\\nincrease maxchild in the file commondefs.h\\\\n\");\\n\\1  exit(EXIT_FAILURE);\\n\\1}\\n\\1\\2/"
 }
+
+# One sed edit of the lines matching pattern between the lines first and
+# last, which must match exactly one line there.
+edit_once_between() {
+    local file="$1" first="$2" last="$3" pattern="$4" script="$5" found
+    found="$(sed -n "/$first/,/$last/p" "$file" | grep -c "$pattern" || true)"
+    [[ "$found" == 1 ]] || die "$file has $found lines /$pattern/ between /$first/ and /$last/, expected 1"
+    edit "$file" "/$first/,/$last/{/$pattern/$script}"
+}
+
+# A pedigree with a broken loop has its likelihood summed over the genotypes
+# of its loop breakers, one pass through the pedigree each. Every pass
+# carries the same number of scalings by segscale (the breakers' held
+# arrays, scaled once before the passes, and the pass's own), so the sum
+# carries them once; the engine took them off once per pass (with LOOPSPEED
+# once per breaker vector that passed its filter), so a looped pedigree's
+# ln L came out low by a whole multiple of ln segscale, and by a different
+# multiple in each build variant and with each loop-breaker typing. LODs
+# within a run were right, since the count was kept per pedigree from the
+# first evaluation; every absolute ln L and every difference between runs was
+# not. Now one pass's count is taken off, measured at every evaluation. The
+# engine means every pass to be scaled alike, and on every data set tried
+# each was; a pass scaled otherwise would be brought to the first pass's
+# scale before it is added, so the sum stays exact even then. A loop-free
+# pedigree has one pass and keeps its count.
+scale_loop_passes_once() {
+    local file="$1/comlike.c" first='^Void likelihood(thisped_, proband_)$' last='^}  \/\*likelihood\*\/$'
+    edit_once_between "$file" "$first" "$last" '^  int lastgen; .*$' \
+        's/$/\n  int loopscale; \/*scalings in the held loop-breaker arrays, part of every pass*\/\n  int passstart, passscale, firstpassscale;/'
+    edit_once_between "$file" "$first" "$last" '^  V\.nuscale = 0;$' 's/$/\n  firstpassscale = -1;/'
+    edit_once_between "$file" "$first" "$last" '^  V\.loopgen\[0\] = 0;$' 's/^/  loopscale = V.nuscale;\n/'
+    edit_once_between "$file" "$first" "$last" '^      collapseup(V\.proband, &V);$' 's/^/      passstart = V.nuscale;\n/'
+    edit_once_between "$file" "$first" "$last" '^      tmplike += like;$' \
+        's/^/      passscale = loopscale + V.nuscale - passstart;\n      if (firstpassscale < 0)\n        firstpassscale = passscale;\n      else if (passscale != firstpassscale)\n        like *= pow(segscale, (double) (firstpassscale - passscale));\n/'
+    edit_once_between "$file" "$first" "$last" '^  if (ped_nuscales\[V\.thisped - 1\] == 0)$' 's/(.*)$/(firstpassscale >= 0)/'
+    edit_once_between "$file" "$first" "$last" '^    ped_nuscales\[V\.thisped - 1\] = nuscale_count \* per_iter_scale;$' 's/= .*;$/= firstpassscale;/'
+    edit_once_between "$file" "$first" "$last" '^    ped_nuscales\[V\.thisped - 1\] = V\.nuscale;$' 's/= .*;$/= firstpassscale;/'
+}

@@ -1,0 +1,382 @@
+// Pedigrees with loops, broken by unknown -l as the programs break them, run
+// through every analysis program of both sets: each pedigree's ln L must be
+// its exact likelihood, summed here over inheritance vectors and founder
+// alleles of the unbroken pedigree, independently of the engine.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using test_support::enginePath;
+using test_support::readText;
+using test_support::runCommand;
+using test_support::wordsOf;
+using test_support::writeText;
+
+using Genotype = std::array<int, 2>;  // alleles from 1; 0 0 untyped
+
+struct Person {
+    std::string id, father, mother;  // "0" for a founder's parents
+    int sex = 1;                     // 1 male, 2 female
+    int affection = 0;               // 0 unknown, 1 unaffected, 2 affected
+    std::vector<Genotype> markers;
+};
+
+using Pedigree = std::vector<Person>;  // parents before their children
+
+// The trait locus (normal allele 1, disease allele 2) and the marker loci, in
+// map order, with the recombination fraction between neighbours.
+struct Model {
+    std::vector<double> traitFrequencies;
+    std::array<double, 3> penetrances;  // P(affected | 0, 1, 2 disease alleles)
+    std::vector<std::vector<double>> markerFrequencies;
+    std::vector<double> thetas;
+};
+
+// --- the exact likelihood --------------------------------------------------
+
+// Where each person's paternal and maternal allele comes from, as one of the
+// founders' alleles (founder f holds 2f and 2f + 1), under one inheritance
+// vector: bit 2k (2k + 1) of it says whether the k-th non-founder got its
+// father's (mother's) maternal allele.
+class Inheritance {
+  public:
+    explicit Inheritance(const Pedigree& pedigree) : pedigree_(pedigree) {
+        std::map<std::string, int> index;
+        for (const Person& person : pedigree) {
+            const int i = static_cast<int>(index.size());
+            index[person.id] = i;
+            if (person.father == "0") {
+                founderOf_.push_back(founders_++);
+                father_.push_back(-1);
+                mother_.push_back(-1);
+            } else {
+                founderOf_.push_back(-1);
+                father_.push_back(index.at(person.father));
+                mother_.push_back(index.at(person.mother));
+            }
+        }
+        meioses_ = 2 * (static_cast<int>(pedigree.size()) - founders_);
+    }
+
+    int meioses() const { return meioses_; }
+    int founderAlleles() const { return 2 * founders_; }
+
+    std::vector<std::array<int, 2>> sources(unsigned vector) const {
+        std::vector<std::array<int, 2>> result(pedigree_.size());
+        int meiosis = 0;
+        for (std::size_t i = 0; i < pedigree_.size(); ++i) {
+            if (founderOf_[i] >= 0) {
+                result[i] = {2 * founderOf_[i], 2 * founderOf_[i] + 1};
+                continue;
+            }
+            for (const int side : {0, 1}) {
+                const int parent = side == 0 ? father_[i] : mother_[i];
+                result[i][side] = result[parent][(vector >> meiosis++) & 1u];
+            }
+        }
+        return result;
+    }
+
+  private:
+    const Pedigree& pedigree_;
+    int founders_ = 0;
+    int meioses_ = 0;
+    std::vector<int> founderOf_, father_, mother_;
+};
+
+// P(phenotypes at one locus | inheritance vector): the sum over the founder
+// alleles' values of their frequencies times each person's phenotype
+// probability, taken as soon as both of the person's alleles are set.
+template <typename Phenotype>
+double locusSum(const std::vector<double>& frequencies, int founderAlleles,
+                const std::vector<std::array<int, 2>>& sources, Phenotype phenotype) {
+    std::vector<std::vector<std::size_t>> readyAt(founderAlleles);
+    for (std::size_t person = 0; person < sources.size(); ++person) {
+        readyAt[std::max(sources[person][0], sources[person][1])].push_back(person);
+    }
+    std::vector<int> values(founderAlleles);
+    const std::function<double(std::size_t)> sum = [&](std::size_t slot) {
+        if (slot == values.size()) {
+            return 1.0;
+        }
+        double total = 0.0;
+        for (std::size_t allele = 0; allele < frequencies.size(); ++allele) {
+            values[slot] = static_cast<int>(allele) + 1;
+            double factor = frequencies[allele];
+            for (const std::size_t person : readyAt[slot]) {
+                factor *= phenotype(person, values[sources[person][0]], values[sources[person][1]]);
+            }
+            if (factor != 0.0) {
+                total += factor * sum(slot + 1);
+            }
+        }
+        return total;
+    };
+    return sum(0);
+}
+
+double exactLnLikelihood(const Pedigree& pedigree, const Model& model) {
+    const Inheritance inheritance(pedigree);
+    const std::size_t vectors = std::size_t{1} << inheritance.meioses();
+    const std::size_t loci = 1 + model.markerFrequencies.size();
+
+    // P(phenotypes at the locus | vector), for every vector.
+    const auto locusProbabilities = [&](std::size_t locus) {
+        std::vector<double> result(vectors);
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const auto sources = inheritance.sources(static_cast<unsigned>(v));
+            if (locus == 0) {
+                result[v] = locusSum(model.traitFrequencies, inheritance.founderAlleles(), sources,
+                                     [&](std::size_t person, int a, int b) {
+                                         const double p = model.penetrances[(a == 2) + (b == 2)];
+                                         const int affection = pedigree[person].affection;
+                                         return affection == 2 ? p : affection == 1 ? 1.0 - p : 1.0;
+                                     });
+            } else {
+                result[v] = locusSum(
+                    model.markerFrequencies[locus - 1], inheritance.founderAlleles(), sources,
+                    [&](std::size_t person, int a, int b) {
+                        const Genotype typed = pedigree[person].markers[locus - 1];
+                        const bool matches = typed == Genotype{a, b} || typed == Genotype{b, a};
+                        return typed[0] == 0 || matches ? 1.0 : 0.0;
+                    });
+            }
+        }
+        return result;
+    };
+
+    // Forward along the map: every vector equally likely at the first locus,
+    // each meiosis recombining with theta between neighbours.
+    std::vector<double> forward = locusProbabilities(0);
+    for (double& value : forward) {
+        value /= static_cast<double>(vectors);
+    }
+    for (std::size_t locus = 1; locus < loci; ++locus) {
+        const double theta = model.thetas[locus - 1];
+        for (int meiosis = 0; meiosis < inheritance.meioses(); ++meiosis) {
+            const std::size_t bit = std::size_t{1} << meiosis;
+            for (std::size_t v = 0; v < vectors; ++v) {
+                if ((v & bit) == 0) {
+                    const double kept = forward[v], switched = forward[v | bit];
+                    forward[v] = (1 - theta) * kept + theta * switched;
+                    forward[v | bit] = theta * kept + (1 - theta) * switched;
+                }
+            }
+        }
+        const std::vector<double> here = locusProbabilities(locus);
+        std::transform(forward.begin(), forward.end(), here.begin(), forward.begin(),
+                       std::multiplies<>());
+    }
+    return std::log(std::accumulate(forward.begin(), forward.end(), 0.0));
+}
+
+// --- the engine --------------------------------------------------------------
+
+std::string numbers(const std::vector<double>& values) {
+    std::ostringstream text;
+    text.precision(17);
+    for (const double value : values) {
+        text << value << " ";
+    }
+    return text.str();
+}
+
+// A LINKAGE datafile of the model's trait and its first `markers` markers for
+// the program (ILINK 3, LINKMAP 4, MLINK 5), ending with the program's lines.
+std::string datafile(const Model& model, std::size_t markers, int program,
+                     const std::string& programLines) {
+    std::ostringstream text;
+    text << markers + 1 << " 0 0 " << program << "\n0 0.0 0.0 0\n";
+    for (std::size_t locus = 1; locus <= markers + 1; ++locus) {
+        text << locus << (locus <= markers ? " " : "\n");
+    }
+    text << "1 2\n" << numbers(model.traitFrequencies) << "\n1\n";
+    text << numbers({model.penetrances.begin(), model.penetrances.end()}) << "\n";
+    for (std::size_t m = 0; m < markers; ++m) {
+        text << "3 " << model.markerFrequencies[m].size() << "\n"
+             << numbers(model.markerFrequencies[m]) << "\n";
+    }
+    text << "0 0\n"
+         << numbers({model.thetas.begin(), model.thetas.begin() + static_cast<long>(markers)})
+         << "\n"
+         << programLines;
+    return text.str();
+}
+
+// Pre-MAKEPED lines of the pedigrees, numbered from 1, with their first
+// `markers` markers.
+std::string preMakeped(const std::vector<Pedigree>& pedigrees, std::size_t markers) {
+    std::ostringstream text;
+    for (std::size_t p = 0; p < pedigrees.size(); ++p) {
+        for (const Person& person : pedigrees[p]) {
+            text << p + 1 << " " << person.id << " " << person.father << " " << person.mother << " "
+                 << person.sex << " " << person.affection;
+            for (std::size_t m = 0; m < markers; ++m) {
+                text << " " << person.markers[m][0] << " " << person.markers[m][1];
+            }
+            text << "\n";
+        }
+    }
+    return text.str();
+}
+
+class LoopedPedigreeTest : public test_support::TempDirTest {
+  protected:
+    // Converts the pedigrees, breaks their loops and runs the program as
+    // orlex and vantrel do; returns the program's output.
+    static std::string analyse(const std::string& program, const std::vector<Pedigree>& pedigrees,
+                               std::size_t markers, const std::string& datafileText) {
+        const std::string unknown = program == "ilinkvant" ? "unknownvant" : "unknownorlex";
+        writeText("fam.pre", preMakeped(pedigrees, markers));
+        writeText("datafile.dat", datafileText);
+        const auto run = [](const std::string& command) {
+            const auto result = runCommand(command + " </dev/null");
+            EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+        };
+        run(test_support::programPath("makepedvant").string() + " fam.pre pedfile.dat n");
+        run(enginePath(unknown).string() + " -l");
+        run("cp lpedfile.dat pedfile.dat");
+        run(enginePath(unknown).string());
+        run(enginePath(program).string() + (program == "ilinkvant" ? " -n" : ""));
+        return readText(program == "ilinkvant" ? "final.dat" : "outfile.dat");
+    }
+};
+
+// ln L per (thetas, pedigree number) from an MLINK or LINKMAP outfile.
+std::map<std::pair<std::vector<double>, int>, double> lnLikelihoods(const std::string& outfile) {
+    std::map<std::pair<std::vector<double>, int>, double> result;
+    std::vector<double> thetas;
+    for (const std::string& line : test_support::linesOf(outfile)) {
+        const std::vector<std::string> words = wordsOf(line);
+        if (!words.empty() && words[0] == "THETAS") {
+            thetas.clear();
+            std::transform(words.begin() + 1, words.end(), std::back_inserter(thetas),
+                           [](const std::string& word) { return std::stod(word); });
+        } else if (words.size() >= 3 &&
+                   std::all_of(words[0].begin(), words[0].end(),
+                               [](unsigned char c) { return std::isdigit(c); })) {
+            result[{thetas, std::stoi(words[0])}] = std::stod(words[1]);
+        }
+    }
+    return result;
+}
+
+double ilinkLnLikelihood(const std::string& finalFile) {
+    const std::size_t at = finalFile.find("-2 LN(LIKE) =");
+    EXPECT_NE(at, std::string::npos) << finalFile;
+    return at == std::string::npos ? 0.0 : -0.5 * std::stod(finalFile.substr(at + 13));
+}
+
+// A person of the fixtures, typed at two markers.
+Person person(const char* id, const char* father, const char* mother, int sex, int affection,
+              Genotype first = {0, 0}, Genotype second = {0, 0}) {
+    return {id, father, mother, sex, affection, {first, second}};
+}
+
+// A first-cousin marriage (grandparents 1 and 2; cousins 7 and 8) with child
+// 9, who alone is typed, at the first marker.
+Pedigree firstCousins(Genotype child) {
+    return {person("1", "0", "0", 1, 0),       person("2", "0", "0", 2, 0),
+            person("3", "1", "2", 1, 0),       person("4", "1", "2", 2, 0),
+            person("5", "0", "0", 2, 0),       person("6", "0", "0", 1, 0),
+            person("7", "3", "5", 1, 0),       person("8", "6", "4", 2, 0),
+            person("9", "7", "8", 1, 0, child)};
+}
+
+TEST_F(LoopedPedigreeTest, InbredChildOfFirstCousinsHasTheHardyWeinbergDeficit) {
+    // Only the cousins' child is typed, 1/2 at a marker of two alleles of
+    // frequency 0.5; with inbreeding coefficient 1/16, P = 2pq (1 - 1/16).
+    // LINKMAP, which takes a second marker, is checked on the pedigrees of the
+    // next test: a marker untyped in a whole pedigree gets a founder factor of
+    // its own from the engine's allele renumbering, loop or not.
+    const double expected = std::log(2 * 0.25 * (1 - 1.0 / 16));
+    const Model model{{0.99, 0.01}, {0.0, 1.0, 1.0}, {{0.5, 0.5}, {0.5, 0.5}}, {0.1, 0.2}};
+    const std::vector<Pedigree> pedigrees = {firstCousins({1, 2})};
+    EXPECT_NEAR(exactLnLikelihood(pedigrees[0], model), expected, 1e-12);
+
+    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
+        const auto lns =
+            lnLikelihoods(analyse(program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
+        ASSERT_EQ(lns.size(), 5u) << program;
+        for (const auto& [key, ln] : lns) {
+            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
+        }
+    }
+    EXPECT_NEAR(
+        ilinkLnLikelihood(analyse("ilinkvant", pedigrees, 1, datafile(model, 1, 3, "0\n0 0\n"))),
+        expected, 1e-6);
+}
+
+TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
+    const Model model{{0.98, 0.02}, {0.05, 0.8, 0.9}, {{0.2, 0.3, 0.5}, {0.6, 0.4}}, {0.1, 0.2}};
+    const std::vector<Pedigree> pedigrees = {
+        // First cousins 7 and 8 with two children; the loop breaker, 8, typed.
+        {person("1", "0", "0", 1, 2, {1, 2}, {1, 2}), person("2", "0", "0", 2, 0),
+         person("3", "1", "2", 1, 2, {1, 3}, {1, 1}), person("4", "1", "2", 2, 1),
+         person("5", "0", "0", 2, 1, {3, 3}), person("6", "0", "0", 1, 0, {2, 3}, {2, 2}),
+         person("7", "3", "5", 1, 2, {1, 3}), person("8", "6", "4", 2, 2, {1, 2}, {1, 2}),
+         person("9", "7", "8", 1, 2, {1, 1}, {1, 1}), person("10", "7", "8", 2, 1, {2, 3}, {2, 2})},
+        // A nuclear family without a loop.
+        {person("1", "0", "0", 1, 2, {1, 2}, {1, 2}), person("2", "0", "0", 2, 1, {3, 3}, {2, 2}),
+         person("3", "1", "2", 1, 2, {1, 3}, {1, 2}), person("4", "1", "2", 2, 1, {2, 3}, {2, 2}),
+         person("5", "1", "2", 2, 2, {1, 3}, {1, 2})},
+        // Double first cousins: brothers 3 and 4 married sisters 5 and 6,
+        // and their children 9 and 10 married; two loops.
+        {person("1", "0", "0", 1, 0), person("2", "0", "0", 2, 0), person("3", "1", "2", 1, 2),
+         person("4", "1", "2", 1, 0, {1, 2}), person("7", "0", "0", 1, 0),
+         person("8", "0", "0", 2, 1, {2, 3}), person("5", "7", "8", 2, 1),
+         person("6", "7", "8", 2, 0), person("9", "3", "5", 1, 2, {1, 3}),
+         person("10", "4", "6", 2, 0), person("11", "9", "10", 2, 2, {1, 1}, {1, 2})},
+    };
+    std::vector<std::vector<double>> exact(pedigrees.size());
+    for (std::size_t p = 0; p < pedigrees.size(); ++p) {
+        for (const double theta : {0.1, 0.2, 0.3, 0.4, 0.5}) {
+            Model atTheta = model;
+            atTheta.thetas = {theta};
+            atTheta.markerFrequencies.pop_back();
+            exact[p].push_back(exactLnLikelihood(pedigrees[p], atTheta));
+        }
+        exact[p].push_back(exactLnLikelihood(pedigrees[p], model));
+    }
+
+    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
+        const auto lns =
+            lnLikelihoods(analyse(program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
+        ASSERT_EQ(lns.size(), 5u * pedigrees.size()) << program;
+        for (const auto& [key, ln] : lns) {
+            const auto at = static_cast<std::size_t>(std::lround(key.first[0] * 10)) - 1;
+            EXPECT_NEAR(ln, exact[key.second - 1][at], 1e-6)
+                << program << " pedigree " << key.second << " theta " << key.first[0];
+        }
+    }
+    for (const std::string program : {"linkmaporlex", "linkmaporlexslow"}) {
+        const auto lns =
+            lnLikelihoods(analyse(program, pedigrees, 2, datafile(model, 2, 4, "1 0.05 1\n")));
+        ASSERT_FALSE(lns.empty()) << program;
+        for (const auto& [key, ln] : lns) {
+            ASSERT_EQ(key.first, model.thetas) << program;
+            EXPECT_NEAR(ln, exact[key.second - 1].back(), 1e-6)
+                << program << " pedigree " << key.second;
+        }
+    }
+    for (std::size_t p = 0; p < pedigrees.size(); ++p) {
+        const std::string finalFile =
+            analyse("ilinkvant", {pedigrees[p]}, 1, datafile(model, 1, 3, "0\n0 0\n"));
+        EXPECT_NEAR(ilinkLnLikelihood(finalFile), exact[p][0], 1e-6) << "pedigree " << p + 1;
+    }
+}
+
+}  // namespace
