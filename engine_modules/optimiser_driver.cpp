@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 #ifdef __GLIBC__
@@ -328,6 +331,61 @@ struct Restrictions {
     bool tied = false;
 };
 
+// The optimum of a hypothesis nested in the run, as an earlier run of the
+// same marker found it: its fraction, its frequencies, and its
+// disease-conditional frequencies when it is an LD hypothesis.
+struct NestedOptimum {
+    bool linked = false;
+    double fraction = 0.5;
+    std::vector<double> frequencies;
+    std::vector<double> conditionalFrequencies;
+};
+
+// The file of those optima that vantrel writes beside the datafile, one
+// line per hypothesis: linkage (0 or 1), LD (0 or 1), the fraction, the
+// number of alleles n, then n frequencies and, with LD, n conditional
+// ones. Without the file every nested hypothesis is searched in the run.
+constexpr const char* kNestedOptimaFile = "nested.dat";
+
+std::optional<NestedOptimum> parseNestedOptimum(const std::string& line) {
+    std::istringstream in(line);
+    int linked = 0, ld = 0, alleles = 0;
+    NestedOptimum optimum;
+    if (!(in >> linked >> ld >> optimum.fraction >> alleles) || linked < 0 || linked > 1 ||
+        ld < 0 || ld > 1 || alleles < 2)
+        return std::nullopt;
+    optimum.linked = linked == 1;
+    const auto readBlock = [&in, alleles](std::vector<double>& block) {
+        block.resize(static_cast<std::size_t>(alleles));
+        for (double& p : block)
+            if (!(in >> p) || !std::isfinite(p) || p < 0.0 || p > 1.0)
+                return false;
+        return std::accumulate(block.begin(), block.end(), 0.0) > 0.0;
+    };
+    if (!readBlock(optimum.frequencies) || (ld == 1 && !readBlock(optimum.conditionalFrequencies)))
+        return std::nullopt;
+    std::string rest;
+    if (in >> rest || !std::isfinite(optimum.fraction))
+        return std::nullopt;
+    return optimum;
+}
+
+// A line that cannot be read is said on standard error and left out: its
+// hypothesis is then searched as though the line were not there.
+std::vector<NestedOptimum> readNestedOptima() {
+    std::vector<NestedOptimum> optima;
+    std::ifstream in(kNestedOptimaFile);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const auto optimum = parseNestedOptimum(line))
+            optima.push_back(*optimum);
+        else
+            std::fprintf(stderr, "ilinkvant: %s line %d is not a nested optimum; left out\n",
+                         kNestedOptimaFile, number);
+    }
+    return optima;
+}
+
 // The engine's parameters, where the dependent allele of each frequency
 // block is the last one; the searches see another dependent allele.
 using EnginePoint = std::vector<double>;
@@ -360,6 +418,25 @@ class NestedMaximisation {
           lower_(std::move(lower)),
           upper_(std::move(upper)),
           varies_(std::move(varies)) {}
+
+    // Takes the optimum of a nested hypothesis that an earlier run found
+    // instead of searching for it again: its point, restricted, with the
+    // value this run's likelihood gives there. A point nested in no
+    // hypothesis of this run, or one the engine rejects, is left out, and
+    // that hypothesis is searched as usual.
+    void seed(const NestedOptimum& optimum) {
+        const std::optional<Restrictions> r = restrictionsOf(optimum);
+        if (!r)
+            return;
+        EnginePoint point = restricted(pointOf(optimum), *r);
+        std::vector<double> searched = searchPoint(point, r->tied);
+        double value = 0.0;
+        int feasible = 0;
+        eval_x(&value, searched.data(), &feasible);
+        ++evaluations_;
+        if (feasible != 0 && std::isfinite(value))
+            solved_[key(*r)] = Outcome{std::move(point), value, true, 0, 0};
+    }
 
     Outcome maximise() {
         Outcome best = maximise(Restrictions{});
@@ -407,6 +484,43 @@ class NestedMaximisation {
         return {first, tied ? first
                             : choose_largest_prob(
                                   const_cast<double*>(point.data()) + lastFrequency + 1, n)};
+    }
+
+    // The restrictions under which this run holds the hypothesis of an
+    // earlier run, when it does hold it as a proper restriction.
+    std::optional<Restrictions> restrictionsOf(const NestedOptimum& optimum) const {
+        const bool ld = !optimum.conditionalFrequencies.empty();
+        const bool runLd = itsys != 0 && !disequi && disfreqs;
+        if (itsys == 0 || disequi || fractionCount() != 1 ||
+            static_cast<int>(optimum.frequencies.size()) != blockLength() + 1)
+            return std::nullopt;
+        if ((optimum.linked && !linkable()) || (ld && !runLd) || (!ld && runLd && !tieable()))
+            return std::nullopt;
+        const Restrictions r{linkable() && !optimum.linked, runLd && !ld};
+        if (key(r) == 0)
+            return std::nullopt;
+        return r;
+    }
+
+    // The earlier run's estimates in this run's parameters: the fraction,
+    // then each frequency block without its last allele, which the engine
+    // makes 1 minus the others. Frequencies printed to ten decimals are made
+    // to sum to 1 first, so that rounding cannot push a block over it.
+    EnginePoint pointOf(const NestedOptimum& optimum) const {
+        EnginePoint point = start_;
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j])
+                point[j] = optimum.fraction;
+        const auto place = [&point](std::vector<double> block, int at) {
+            const double sum = std::accumulate(block.begin(), block.end(), 0.0);
+            std::transform(block.begin(), block.end(), block.begin(),
+                           [sum](double p) { return p / sum; });
+            std::copy(block.begin(), block.end() - 1, point.begin() + at);
+        };
+        place(optimum.frequencies, firstFrequency);
+        if (!optimum.conditionalFrequencies.empty())
+            place(optimum.conditionalFrequencies, lastFrequency + 1);
+        return point;
     }
 
     bool linkable() const {
@@ -592,6 +706,8 @@ extern "C" void nomad_maximise(void) {
     std::transform(itp, itp + nall, varies.begin(), [](int flag) { return flag != 0; });
 
     NestedMaximisation search(NestedMaximisation::enginePoint(start), lower, upper, varies);
+    for (const NestedOptimum& optimum : readNestedOptima())
+        search.seed(optimum);
     const Outcome best = search.maximise();
     if (!best.feasible) {
         std::fprintf(stderr,
