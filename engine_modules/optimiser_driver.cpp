@@ -312,7 +312,24 @@ constexpr double kLinkedShare = 0.1;
 // the first block was that of its second largest frequency led to the
 // better one, where the two largest frequencies are within 1e-3 of each
 // other. So an LD hypothesis of more than two alleles is searched once
-// more from the datafile's start that way.
+// more from the datafile's start that way, where the best point so far has
+// the two largest frequencies of that block within this share of each other
+// (0.70 in that set; where they were further apart, 0.43 to 0.51 in the
+// optimiser bench's sets, the runner-up search never led to a better
+// optimum).
+constexpr double kRunnerUpShare = 0.6;
+
+// Where no loose search of a hypothesis gains more than this over the best
+// optimum of the hypotheses nested in it, that optimum, polished in its own
+// run, is the hypothesis's optimum too, and a polish from it would only
+// spend evaluations to confirm it: from 1e-2 of every range down, no step
+// of the loose searches found a way up. The value is then exactly the
+// nested one, so the nesting holds to the last digit.
+constexpr double kMetGain = 1e-6;
+
+// Fractions this close are the same start: vantrel writes the linkage
+// run's estimate, as it read it, into both the datafile and "nested.dat".
+constexpr double kSameFraction = 1e-9;
 
 int fractionCount() {
     return firstFrequency == 0 ? nall : firstFrequency;
@@ -460,6 +477,18 @@ class NestedMaximisation {
     }
 
   private:
+    // Whether the second largest frequency of the first block, the
+    // implicit last allele's included, is at least kRunnerUpShare of the
+    // largest at the point: only then are both alleles comparably good
+    // dependents, so that the choice can lead to another optimum.
+    static bool runnerUpIsClose(const EnginePoint& point) {
+        const auto first = point.begin() + firstFrequency;
+        std::vector<double> block(first, first + blockLength());
+        block.push_back(1.0 - std::accumulate(block.begin(), block.end(), 0.0));
+        std::partial_sort(block.begin(), block.begin() + 2, block.end(), std::greater<>());
+        return block[1] >= kRunnerUpShare * block[0];
+    }
+
     static int secondLargest(const double* block, int n) {
         std::vector<int> alleles(static_cast<std::size_t>(n));
         std::iota(alleles.begin(), alleles.end(), 0);
@@ -566,12 +595,15 @@ class NestedMaximisation {
         if (const auto& known = solved_[key(r)])
             return *known;
         std::vector<EnginePoint> starts = {restricted(start_, r)};
+        Outcome nestedBest;
         if (!r.unlinked && linkable())
-            addStart(starts, maximise(Restrictions{true, r.tied}));
+            nestedBest = addStart(starts, maximise(Restrictions{true, r.tied}), nestedBest);
         if (!r.tied && tieable())
-            addStart(starts, maximise(Restrictions{r.unlinked, true}));
+            nestedBest = addStart(starts, maximise(Restrictions{r.unlinked, true}), nestedBest);
+        if (!r.tied && tieable())
+            dropStartAtTiedOptimum(starts, *solved_[key(Restrictions{r.unlinked, true})]);
         Outcome best = bestOf(starts, r, looseSearch());
-        if (!r.unlinked && linkable() && best.feasible) {
+        if (!r.unlinked && linkable() && best.feasible && !startIsLinked(r)) {
             const Outcome unlinked = maximise(Restrictions{true, r.tied});
             if (unlinked.feasible && best.value > unlinked.value - kNoLinkageGain)
                 best = std::min(best, climb(linked(unlinked.point, r), r, looseSearch()), isBetter);
@@ -581,9 +613,12 @@ class NestedMaximisation {
             if (tied.feasible && best.value > tied.value - kNoAssociationGain)
                 best = std::min(best, climb(untied(tied.point), r, looseSearch()), isBetter);
         }
-        if (!r.tied && tieable() && blockLength() > 2 && best.feasible)
+        if (!r.tied && tieable() && blockLength() > 2 && best.feasible &&
+            runnerUpIsClose(best.point))
             best = std::min(best, climb(restricted(start_, r), r, looseSearch(), true), isBetter);
-        if (best.feasible)
+        if (nestedBest.feasible && best.value > nestedBest.value - kMetGain)
+            best = nestedBest;
+        else if (best.feasible)
             best = std::min(best, climb(best.point, r, polishSearch()), isBetter);
         solved_[key(r)] = best;
         return best;
@@ -617,6 +652,41 @@ class NestedMaximisation {
     // twentieth to a quarter of their range when the conditional frequencies
     // moved too, and only at a twentieth to a seventh with them kept; from
     // half their range the run went back to 0.5 either way.
+    // The datafile's start of an LD hypothesis is tied, both frequency
+    // blocks alike, at the fractions of the tied hypothesis's optimum (0.5,
+    // or the linkage run's estimate): it differs from that optimum, which is
+    // among the starts, only in frequencies that the optimum has already
+    // maximised, and a search from it leads where the search from the
+    // optimum leads. It is dropped then.
+    void dropStartAtTiedOptimum(std::vector<EnginePoint>& starts, const Outcome& tied) const {
+        if (!tied.feasible ||
+            std::find(starts.begin() + 1, starts.end(), tied.point) == starts.end())
+            return;
+        const EnginePoint& start = starts.front();
+        const auto first = start.begin() + firstFrequency;
+        const bool blocksAlike =
+            std::equal(first, first + blockLength(), start.begin() + lastFrequency + 1);
+        const bool fractionsAlike =
+            std::equal(start.begin(), start.begin() + fractionCount(), tied.point.begin(),
+                       [](double a, double b) { return std::fabs(a - b) <= kSameFraction; });
+        if (blocksAlike && fractionsAlike)
+            starts.erase(starts.begin());
+    }
+
+    // Whether the datafile's start is already such a point for the
+    // hypothesis: where it has no disease-conditional frequencies of its
+    // own to move, the search from the start went off the bound from its
+    // fractions, as the linked point would, and one more search from there
+    // repeats it.
+    bool startIsLinked(const Restrictions& r) const {
+        if (!r.tied && tieable())
+            return false;
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j] && start_[j] > lower_[j] + kLinkedShare * (upper_[j] - lower_[j]))
+                return false;
+        return true;
+    }
+
     EnginePoint linked(EnginePoint point, const Restrictions& r) const {
         for (int j = 0; j < fractionCount(); ++j)
             if (varies_[j])
@@ -630,10 +700,14 @@ class NestedMaximisation {
         return point;
     }
 
-    static void addStart(std::vector<EnginePoint>& starts, const Outcome& nested) {
+    // Adds the nested optimum to the starts and returns the better of it
+    // and the best nested optimum so far.
+    static Outcome addStart(std::vector<EnginePoint>& starts, const Outcome& nested,
+                            const Outcome& nestedBest) {
         if (nested.feasible &&
             std::find(starts.begin(), starts.end(), nested.point) == starts.end())
             starts.push_back(nested.point);
+        return std::min(nestedBest, nested, isBetter);
     }
 
     // Runs of the method from the point. A run that met rejected points may
