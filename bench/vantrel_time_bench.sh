@@ -41,9 +41,10 @@ fi
 work=$(mktemp -d)
 # shellcheck source=bench/base_build.sh
 source "$root/bench/base_build.sh"
-start_base_build "$baseCommit" "$work/base-engine" vantrel
+start_base_build "$baseCommit" "$engineBin" vantrel
 
-# The base commit's engine: this tree's unknownvant, and ilinkvant with the
+# The base commit's engine, first on its PATH (vantrel finds the engine
+# programs there): this tree's unknownvant, and ilinkvant with the
 # base commit's driver.
 mkdir "$work/base-engine"
 cp "$engineBin/unknownvant" "$work/base-engine/"
