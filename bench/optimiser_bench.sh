@@ -353,6 +353,9 @@ awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.
         # In name order (an insertion sort: the awk may lack asorti).
         count = 0
         for (marker in marker_after) {
+            # Only the markers vantrel ran (the phase-known family is a run
+            # of the engine alone).
+            if (!((marker, 3) in evaluations)) continue
             for (k = ++count; k > 1 && sorted[k - 1] > marker; --k) sorted[k] = sorted[k - 1]
             sorted[k] = marker
         }
