@@ -1,9 +1,11 @@
 #!/bin/sh
-# Runs ilinkvant -n with four optimisers side by side on the same engine
+# Runs ilinkvant -n with five optimisers side by side on the same engine
 # inputs: the shipped ilinkvant ("after"), and ilinkvants linked here from
 # the same engine objects with the single-start BOBYQA driver of commit
-# ca3304f ("today"), the former mesh search (bench/mesh_search_driver.cpp)
-# and a thorough search (bench/thorough_search_driver.cpp).
+# ca3304f ("today"), the staged search of commit af83bec ("before", which
+# searched every nested hypothesis again in each run), the former mesh
+# search (bench/mesh_search_driver.cpp) and a thorough search
+# (bench/thorough_search_driver.cpp).
 #
 # The engine inputs are what vantrel sends the engine: vantrel runs on the
 # bundled example (every marker, --dom, --rec and --model, with and without
@@ -18,7 +20,17 @@
 # ends within 1e-3 of the reference in every run, that no hypothesis of a
 # marker ends above one nested in it (H0 in H1 and H2, both in H3) by more
 # than 1e-4, and that it takes at least 10 times fewer evaluations in total
-# than the mesh search. Exit status 1 when a check fails.
+# than the mesh search.
+#
+# A second table takes the runs marker by marker, as vantrel makes them
+# (H0 to H3; the shipped optimiser's runs got the nested optima from vantrel,
+# the others searched them again): the evaluations of each hypothesis, of
+# the marker before and after, and of the mesh search; and how far the
+# marker's worst hypothesis ends above the best known value of commit
+# af83bec (bench/optimiser_known_values.txt). It checks, per marker, at
+# least 10 times fewer evaluations than the mesh search, 20 times over all
+# markers, and no hypothesis above its known value by more than 1e-4.
+# Exit status 1 when a check fails.
 #
 # Usage: bench/optimiser_bench.sh [BUILD_DIR [RUN_PATTERN]]
 # (defaults: build/main, every run; RUN_PATTERN is a grep pattern on the run
@@ -157,6 +169,9 @@ git -C "$root" show ca3304f:engine_modules/optimiser_driver.cpp >"$work/today_dr
     fail "the repository does not hold commit ca3304f"
 link_driver "$root/bench/mesh_search_driver.cpp" "$work/ilinkvant-mesh"
 link_driver "$work/today_driver.cpp" "$work/ilinkvant-today"
+git -C "$root" show af83bec:engine_modules/optimiser_driver.cpp >"$work/before_driver.cpp" ||
+    fail "the repository does not hold commit af83bec"
+link_driver "$work/before_driver.cpp" "$work/ilinkvant-before"
 link_driver "$root/bench/thorough_search_driver.cpp" "$work/ilinkvant-thorough"
 
 # The ilinkvant that keeps a run's inputs in cases/LABEL_Hn (n from its
@@ -247,6 +262,7 @@ for dir in "$work/cases"/*; do
     fi
     echo "$((size * 5)) mesh $dir"
     echo "$size today $dir"
+    echo "$size before $dir"
     [ -f "$dir/after.txt" ] || echo "$size after $dir"
 done | sort -k1,1nr | cut -d' ' -f2- >"$work/units.txt"
 [ -s "$work/units.txt" ] || fail "no run matches $pattern"
@@ -255,19 +271,25 @@ xargs -P "$jobs" -L 1 "$self" --unit <"$work/units.txt" || fail "a run failed"
 while read -r dir; do
     thorough="- - - -"
     [ ! -f "$dir/thorough.txt" ] || thorough=$(cat "$dir/thorough.txt")
-    printf '%s %s %s %s %s\n' "$(basename "$dir")" "$(cat "$dir/mesh.txt")" \
-        "$(cat "$dir/after.txt")" "$(cat "$dir/today.txt")" "$thorough"
+    printf '%s %s %s %s %s %s\n' "$(basename "$dir")" "$(cat "$dir/mesh.txt")" \
+        "$(cat "$dir/after.txt")" "$(cat "$dir/today.txt")" "$thorough" "$(cat "$dir/before.txt")"
 done <"$work/selected.txt" | sort >"$work/results.txt"
 bench_end=$(now)
 
 # Fields: name, then -2lnL, evaluations, seconds of mesh ($2-4), after
 # ($5-7), today ($8-10) and thorough ($11-13), whether the thorough search
-# spent its budget ($14). The reference file's lines come first.
-awk -v save="$save_reference" -v capture="$(awk -v a="$bench_start" -v b="$capture_end" 'BEGIN { printf "%.0f", b - a }')" \
+# spent its budget ($14), before ($15-17). The reference file's lines come
+# first.
+awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.txt" -v capture="$(awk -v a="$bench_start" -v b="$capture_end" 'BEGIN { printf "%.0f", b - a }')" \
     -v total="$(awk -v a="$bench_start" -v b="$bench_end" 'BEGIN { printf "%.0f", b - a }')" '
     stored_file && FNR == NR { stored[$1] = $2; stored_by[$1] = $3; next }
     BEGIN {
         stored_file = ARGC > 2
+        while ((getline line < known_file) > 0) {
+            if (line ~ /^#/) continue
+            split(line, field, " ")
+            known[field[1]] = field[2]
+        }
         printf "%-28s %14s %14s %14s %-9s %8s %8s %9s\n", "run", "-2lnL today", "-2lnL after",
             "reference", "found by", "ev today", "ev after", "ev mesh"
         ok = 1
@@ -287,13 +309,22 @@ awk -v save="$save_reference" -v capture="$(awk -v a="$bench_start" -v b="$captu
             ok = 0
         }
         if (save != "") printf "%s %.9f %s\n", name, best, by > save
-        mesh += $3; after += $6; today += $9
+        mesh += $3; after += $6; today += $9; before += $16
+        seconds_before += $17
         seconds_mesh += $4; seconds_after += $7; seconds_today += $10
         if ($11 != "-") seconds_thorough += $13
         if (match(name, /_H[0-3]$/)) {
             marker = substr(name, 1, RSTART - 1)
-            value[marker, substr(name, RSTART + 2, 1)] = $5
+            hypothesis = substr(name, RSTART + 2, 1)
+            value[marker, hypothesis] = $5
             markers[marker] = 1
+            if (name in known) {
+                evaluations[marker, hypothesis] = $6
+                marker_after[marker] += $6; marker_before[marker] += $16
+                marker_mesh[marker] += $3
+                above_known = $5 - known[name]
+                if (!(marker in worst) || above_known > worst[marker]) worst[marker] = above_known
+            }
         }
     }
     END {
@@ -315,8 +346,53 @@ awk -v save="$save_reference" -v capture="$(awk -v a="$bench_start" -v b="$captu
         ratio = after > 0 ? mesh / after : 0
         printf "evaluations: %.1f times fewer than the mesh search\n", ratio
         if (ratio < 10) { print "FAIL: fewer than 10 times fewer evaluations in total"; ok = 0 }
-        printf "seconds of engine runs: today %.1f, after %.1f, mesh %.1f, thorough %.1f\n",
-            seconds_today, seconds_after, seconds_mesh, seconds_thorough
+        print ""
+        printf "%-26s %7s %7s %7s %7s %8s %8s %8s %6s %6s %11s\n", "marker (as vantrel runs it)",
+            "ev H0", "ev H1", "ev H2", "ev H3", "before", "after", "mesh", "b/a", "m/a",
+            "above known"
+        # In name order (an insertion sort: the awk may lack asorti).
+        count = 0
+        for (marker in marker_after) {
+            # Only the markers vantrel ran (the phase-known family is a run
+            # of the engine alone).
+            if (!((marker, 3) in evaluations)) continue
+            for (k = ++count; k > 1 && sorted[k - 1] > marker; --k) sorted[k] = sorted[k - 1]
+            sorted[k] = marker
+        }
+        for (k = 1; k <= count; ++k) {
+            marker = sorted[k]
+            printf "%-26s", marker
+            for (h = 0; h <= 3; ++h)
+                if ((marker, h) in evaluations) printf " %7d", evaluations[marker, h]
+                else printf " %7s", "-"
+            marker_ratio = marker_mesh[marker] / marker_after[marker]
+            printf " %8d %8d %8d %6.1f %6.1f %11.6f\n", marker_before[marker], marker_after[marker],
+                marker_mesh[marker], marker_before[marker] / marker_after[marker], marker_ratio,
+                worst[marker]
+            if (marker_ratio < 10) {
+                printf "FAIL: %s: fewer than 10 times fewer evaluations than the mesh search\n",
+                    marker
+                ok = 0
+            }
+            if (worst[marker] > 1e-4) {
+                printf "FAIL: %s: a hypothesis ends %.6f above its known value\n", marker,
+                    worst[marker]
+                ok = 0
+            }
+            all_after += marker_after[marker]; all_before += marker_before[marker]
+            all_mesh += marker_mesh[marker]
+        }
+        if (all_after > 0) {
+            printf "%-26s %31s %8d %8d %8d %6.1f %6.1f\n", "all markers", "", all_before,
+                all_after, all_mesh, all_before / all_after, all_mesh / all_after
+            if (all_mesh / all_after < 20) {
+                print "FAIL: fewer than 20 times fewer evaluations than the mesh search over all markers"
+                ok = 0
+            }
+        }
+        print ""
+        printf "seconds of engine runs: today %.1f, before %.1f, after %.1f, mesh %.1f, thorough %.1f\n",
+            seconds_today, seconds_before, seconds_after, seconds_mesh, seconds_thorough
         printf "seconds: %d capturing the vantrel runs, %d in all\n", capture, total
         print "(thorough*: the thorough search spent its evaluation budget)"
         print ok ? "all checks pass" : "some checks FAIL"

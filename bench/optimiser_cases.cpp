@@ -19,6 +19,10 @@
 // known-answer test (vantrel/tests/joint_analysis_test.cpp).
 //
 // Usage: bench_optimiser_cases OUT_DIR
+//        bench_optimiser_cases --study OUT_DIR
+// The second form writes only a study of 20 families of ten with 200 cases
+// and 200 controls at a marker of 20 alleles, whose vantrel run
+// bench/vantrel_time_bench.sh times, and prints its run line.
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -310,11 +314,16 @@ void writePhaseKnownFamily(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc == 3 && std::string(argv[1]) == "--study") {
+        const DataSet study{"study-20-allele", 20, 20, 0, 200, 200, false, 23};
+        std::cout << writeSimulatedSet(fs::path(argv[2]) / study.name, study) << '\n';
+        return std::cout ? 0 : 1;
+    }
     if (argc != 2) {
-        std::cerr << "usage: bench_optimiser_cases OUT_DIR\n";
+        std::cerr << "usage: bench_optimiser_cases [--study] OUT_DIR\n";
         return 2;
     }
-    namespace fs = std::filesystem;
     const fs::path out = argv[1];
     // name, alleles, families, trios, cases, controls, X-linked, seed.
     // The largest first: the bench captures them in this order, and they

@@ -463,7 +463,7 @@ const std::vector<std::string>& engineFileNames() {
         "lpedfile.dat",     "outfile.dat",     "pedfile.dat",  "speedfile.dat",
         "newspeedfile.dat", "stream.dat",      "loopfile.dat", "upedfile.dat",
         "countfile.dat",    "tpedfile.dat",    "linksave",     "linksave.outfile",
-        "linksave.screen",  "linksave.stream",
+        "linksave.screen",  "linksave.stream", "nested.dat",
     };
     return names;
 }

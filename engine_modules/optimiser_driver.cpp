@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 #ifdef __GLIBC__
@@ -309,7 +312,24 @@ constexpr double kLinkedShare = 0.1;
 // the first block was that of its second largest frequency led to the
 // better one, where the two largest frequencies are within 1e-3 of each
 // other. So an LD hypothesis of more than two alleles is searched once
-// more from the datafile's start that way.
+// more from the datafile's start that way, where the best point so far has
+// the two largest frequencies of that block within this share of each other
+// (0.70 in that set; where they were further apart, 0.43 to 0.51 in the
+// optimiser bench's sets, the runner-up search never led to a better
+// optimum).
+constexpr double kRunnerUpShare = 0.6;
+
+// Where no loose search of a hypothesis gains more than this over the best
+// optimum of the hypotheses nested in it, that optimum, polished in its own
+// run, is the hypothesis's optimum too, and a polish from it would only
+// spend evaluations to confirm it: from 1e-2 of every range down, no step
+// of the loose searches found a way up. The value is then exactly the
+// nested one, so the nesting holds to the last digit.
+constexpr double kMetGain = 1e-6;
+
+// Fractions this close are the same start: vantrel writes the linkage
+// run's estimate, as it read it, into both the datafile and "nested.dat".
+constexpr double kSameFraction = 1e-9;
 
 int fractionCount() {
     return firstFrequency == 0 ? nall : firstFrequency;
@@ -327,6 +347,61 @@ struct Restrictions {
     bool unlinked = false;
     bool tied = false;
 };
+
+// The optimum of a hypothesis nested in the run, as an earlier run of the
+// same marker found it: its fraction, its frequencies, and its
+// disease-conditional frequencies when it is an LD hypothesis.
+struct NestedOptimum {
+    bool linked = false;
+    double fraction = 0.5;
+    std::vector<double> frequencies;
+    std::vector<double> conditionalFrequencies;
+};
+
+// The file of those optima that vantrel writes beside the datafile, one
+// line per hypothesis: linkage (0 or 1), LD (0 or 1), the fraction, the
+// number of alleles n, then n frequencies and, with LD, n conditional
+// ones. Without the file every nested hypothesis is searched in the run.
+constexpr const char* kNestedOptimaFile = "nested.dat";
+
+std::optional<NestedOptimum> parseNestedOptimum(const std::string& line) {
+    std::istringstream in(line);
+    int linked = 0, ld = 0, alleles = 0;
+    NestedOptimum optimum;
+    if (!(in >> linked >> ld >> optimum.fraction >> alleles) || linked < 0 || linked > 1 ||
+        ld < 0 || ld > 1 || alleles < 2)
+        return std::nullopt;
+    optimum.linked = linked == 1;
+    const auto readBlock = [&in, alleles](std::vector<double>& block) {
+        block.resize(static_cast<std::size_t>(alleles));
+        for (double& p : block)
+            if (!(in >> p) || !std::isfinite(p) || p < 0.0 || p > 1.0)
+                return false;
+        return std::accumulate(block.begin(), block.end(), 0.0) > 0.0;
+    };
+    if (!readBlock(optimum.frequencies) || (ld == 1 && !readBlock(optimum.conditionalFrequencies)))
+        return std::nullopt;
+    std::string rest;
+    if (in >> rest || !std::isfinite(optimum.fraction))
+        return std::nullopt;
+    return optimum;
+}
+
+// A line that cannot be read is said on standard error and left out: its
+// hypothesis is then searched as though the line were not there.
+std::vector<NestedOptimum> readNestedOptima() {
+    std::vector<NestedOptimum> optima;
+    std::ifstream in(kNestedOptimaFile);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const auto optimum = parseNestedOptimum(line))
+            optima.push_back(*optimum);
+        else
+            std::fprintf(stderr, "ilinkvant: %s line %d is not a nested optimum; left out\n",
+                         kNestedOptimaFile, number);
+    }
+    return optima;
+}
 
 // The engine's parameters, where the dependent allele of each frequency
 // block is the last one; the searches see another dependent allele.
@@ -361,6 +436,25 @@ class NestedMaximisation {
           upper_(std::move(upper)),
           varies_(std::move(varies)) {}
 
+    // Takes the optimum of a nested hypothesis that an earlier run found
+    // instead of searching for it again: its point, restricted, with the
+    // value this run's likelihood gives there. A point nested in no
+    // hypothesis of this run, or one the engine rejects, is left out, and
+    // that hypothesis is searched as usual.
+    void seed(const NestedOptimum& optimum) {
+        const std::optional<Restrictions> r = restrictionsOf(optimum);
+        if (!r)
+            return;
+        EnginePoint point = restricted(pointOf(optimum), *r);
+        std::vector<double> searched = searchPoint(point, r->tied);
+        double value = 0.0;
+        int feasible = 0;
+        eval_x(&value, searched.data(), &feasible);
+        ++evaluations_;
+        if (feasible != 0 && std::isfinite(value))
+            solved_[key(*r)] = Outcome{std::move(point), value, true, 0, 0};
+    }
+
     Outcome maximise() {
         Outcome best = maximise(Restrictions{});
         best.evaluations = evaluations_;
@@ -383,6 +477,18 @@ class NestedMaximisation {
     }
 
   private:
+    // Whether the second largest frequency of the first block, the
+    // implicit last allele's included, is at least kRunnerUpShare of the
+    // largest at the point: only then are both alleles comparably good
+    // dependents, so that the choice can lead to another optimum.
+    static bool runnerUpIsClose(const EnginePoint& point) {
+        const auto first = point.begin() + firstFrequency;
+        std::vector<double> block(first, first + blockLength());
+        block.push_back(1.0 - std::accumulate(block.begin(), block.end(), 0.0));
+        std::partial_sort(block.begin(), block.begin() + 2, block.end(), std::greater<>());
+        return block[1] >= kRunnerUpShare * block[0];
+    }
+
     static int secondLargest(const double* block, int n) {
         std::vector<int> alleles(static_cast<std::size_t>(n));
         std::iota(alleles.begin(), alleles.end(), 0);
@@ -407,6 +513,43 @@ class NestedMaximisation {
         return {first, tied ? first
                             : choose_largest_prob(
                                   const_cast<double*>(point.data()) + lastFrequency + 1, n)};
+    }
+
+    // The restrictions under which this run holds the hypothesis of an
+    // earlier run, when it does hold it as a proper restriction.
+    std::optional<Restrictions> restrictionsOf(const NestedOptimum& optimum) const {
+        const bool ld = !optimum.conditionalFrequencies.empty();
+        const bool runLd = itsys != 0 && !disequi && disfreqs;
+        if (itsys == 0 || disequi || fractionCount() != 1 ||
+            static_cast<int>(optimum.frequencies.size()) != blockLength() + 1)
+            return std::nullopt;
+        if ((optimum.linked && !linkable()) || (ld && !runLd) || (!ld && runLd && !tieable()))
+            return std::nullopt;
+        const Restrictions r{linkable() && !optimum.linked, runLd && !ld};
+        if (key(r) == 0)
+            return std::nullopt;
+        return r;
+    }
+
+    // The earlier run's estimates in this run's parameters: the fraction,
+    // then each frequency block without its last allele, which the engine
+    // makes 1 minus the others. Frequencies printed to ten decimals are made
+    // to sum to 1 first, so that rounding cannot push a block over it.
+    EnginePoint pointOf(const NestedOptimum& optimum) const {
+        EnginePoint point = start_;
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j])
+                point[j] = optimum.fraction;
+        const auto place = [&point](std::vector<double> block, int at) {
+            const double sum = std::accumulate(block.begin(), block.end(), 0.0);
+            std::transform(block.begin(), block.end(), block.begin(),
+                           [sum](double p) { return p / sum; });
+            std::copy(block.begin(), block.end() - 1, point.begin() + at);
+        };
+        place(optimum.frequencies, firstFrequency);
+        if (!optimum.conditionalFrequencies.empty())
+            place(optimum.conditionalFrequencies, lastFrequency + 1);
+        return point;
     }
 
     bool linkable() const {
@@ -452,12 +595,15 @@ class NestedMaximisation {
         if (const auto& known = solved_[key(r)])
             return *known;
         std::vector<EnginePoint> starts = {restricted(start_, r)};
+        Outcome nestedBest;
         if (!r.unlinked && linkable())
-            addStart(starts, maximise(Restrictions{true, r.tied}));
+            nestedBest = addStart(starts, maximise(Restrictions{true, r.tied}), nestedBest);
         if (!r.tied && tieable())
-            addStart(starts, maximise(Restrictions{r.unlinked, true}));
+            nestedBest = addStart(starts, maximise(Restrictions{r.unlinked, true}), nestedBest);
+        if (!r.tied && tieable())
+            dropStartAtTiedOptimum(starts, *solved_[key(Restrictions{r.unlinked, true})]);
         Outcome best = bestOf(starts, r, looseSearch());
-        if (!r.unlinked && linkable() && best.feasible) {
+        if (!r.unlinked && linkable() && best.feasible && !startIsLinked(r)) {
             const Outcome unlinked = maximise(Restrictions{true, r.tied});
             if (unlinked.feasible && best.value > unlinked.value - kNoLinkageGain)
                 best = std::min(best, climb(linked(unlinked.point, r), r, looseSearch()), isBetter);
@@ -467,9 +613,12 @@ class NestedMaximisation {
             if (tied.feasible && best.value > tied.value - kNoAssociationGain)
                 best = std::min(best, climb(untied(tied.point), r, looseSearch()), isBetter);
         }
-        if (!r.tied && tieable() && blockLength() > 2 && best.feasible)
+        if (!r.tied && tieable() && blockLength() > 2 && best.feasible &&
+            runnerUpIsClose(best.point))
             best = std::min(best, climb(restricted(start_, r), r, looseSearch(), true), isBetter);
-        if (best.feasible)
+        if (nestedBest.feasible && best.value > nestedBest.value - kMetGain)
+            best = nestedBest;
+        else if (best.feasible)
             best = std::min(best, climb(best.point, r, polishSearch()), isBetter);
         solved_[key(r)] = best;
         return best;
@@ -503,6 +652,41 @@ class NestedMaximisation {
     // twentieth to a quarter of their range when the conditional frequencies
     // moved too, and only at a twentieth to a seventh with them kept; from
     // half their range the run went back to 0.5 either way.
+    // The datafile's start of an LD hypothesis is tied, both frequency
+    // blocks alike, at the fractions of the tied hypothesis's optimum (0.5,
+    // or the linkage run's estimate): it differs from that optimum, which is
+    // among the starts, only in frequencies that the optimum has already
+    // maximised, and a search from it leads where the search from the
+    // optimum leads. It is dropped then.
+    void dropStartAtTiedOptimum(std::vector<EnginePoint>& starts, const Outcome& tied) const {
+        if (!tied.feasible ||
+            std::find(starts.begin() + 1, starts.end(), tied.point) == starts.end())
+            return;
+        const EnginePoint& start = starts.front();
+        const auto first = start.begin() + firstFrequency;
+        const bool blocksAlike =
+            std::equal(first, first + blockLength(), start.begin() + lastFrequency + 1);
+        const bool fractionsAlike =
+            std::equal(start.begin(), start.begin() + fractionCount(), tied.point.begin(),
+                       [](double a, double b) { return std::fabs(a - b) <= kSameFraction; });
+        if (blocksAlike && fractionsAlike)
+            starts.erase(starts.begin());
+    }
+
+    // Whether the datafile's start is already such a point for the
+    // hypothesis: where it has no disease-conditional frequencies of its
+    // own to move, the search from the start went off the bound from its
+    // fractions, as the linked point would, and one more search from there
+    // repeats it.
+    bool startIsLinked(const Restrictions& r) const {
+        if (!r.tied && tieable())
+            return false;
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j] && start_[j] > lower_[j] + kLinkedShare * (upper_[j] - lower_[j]))
+                return false;
+        return true;
+    }
+
     EnginePoint linked(EnginePoint point, const Restrictions& r) const {
         for (int j = 0; j < fractionCount(); ++j)
             if (varies_[j])
@@ -516,10 +700,14 @@ class NestedMaximisation {
         return point;
     }
 
-    static void addStart(std::vector<EnginePoint>& starts, const Outcome& nested) {
+    // Adds the nested optimum to the starts and returns the better of it
+    // and the best nested optimum so far.
+    static Outcome addStart(std::vector<EnginePoint>& starts, const Outcome& nested,
+                            const Outcome& nestedBest) {
         if (nested.feasible &&
             std::find(starts.begin(), starts.end(), nested.point) == starts.end())
             starts.push_back(nested.point);
+        return std::min(nestedBest, nested, isBetter);
     }
 
     // Runs of the method from the point. A run that met rejected points may
@@ -592,6 +780,8 @@ extern "C" void nomad_maximise(void) {
     std::transform(itp, itp + nall, varies.begin(), [](int flag) { return flag != 0; });
 
     NestedMaximisation search(NestedMaximisation::enginePoint(start), lower, upper, varies);
+    for (const NestedOptimum& optimum : readNestedOptima())
+        search.seed(optimum);
     const Outcome best = search.maximise();
     if (!best.feasible) {
         std::fprintf(stderr,

@@ -1,14 +1,76 @@
 // One maximisation run with the engine on the "pedfile.dat" and
 // "datafile.dat" of the working directory.
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "likelihoods.h"
 #include "utilities.h"
 #include "vantrel.h"
+
+namespace {
+
+// The optima of the hypotheses nested in a run, which the engine reads from
+// this file beside the datafile when it is there and takes instead of
+// searching for them again.
+const char* const nestedOptimaFileName = "nested.dat";
+
+void writeValues(std::ostream& out, const std::vector<double>& values) {
+    for (const double value : values) {
+        out << ' ' << value;
+    }
+}
+
+// One line per run: linkage, LD, the fraction, the number of alleles, the
+// frequencies and, with LD, the disease-conditional frequencies, all as the
+// run's best estimate holds them.
+std::string nestedOptimaText(const std::vector<const Likelihoods*>& runs) {
+    std::ostringstream out;
+    out << std::setprecision(17);
+    for (const Likelihoods* run : runs) {
+        const std::vector<double> thetas = run->getMinLikelihoodEstThetas();
+        out << (run->modelLinkage ? 1 : 0) << ' ' << (run->modelLD ? 1 : 0) << ' '
+            << (thetas.empty() ? 0.5 : thetas.front()) << ' ' << run->getNumberOfAlleles();
+        writeValues(out, run->getMinLikelihoodEstAlleleFreqs());
+        if (run->modelLD) {
+            writeValues(out, run->getMinLikelihoodEstAlleleFreqsCond());
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+// Writes the file for the runs, or removes it when there are none, so that
+// no run takes another marker's optima. False after an "Error: " line.
+bool handOnNestedOptima(const std::vector<const Likelihoods*>& runs) {
+    std::error_code error;
+    std::filesystem::remove(nestedOptimaFileName, error);
+    if (error) {
+        std::cout << "Error: Unable to remove the previous run's " << nestedOptimaFileName << ": "
+                  << error.message() << std::endl;
+        return false;
+    }
+    if (runs.empty()) {
+        return true;
+    }
+    std::ofstream out(nestedOptimaFileName);
+    out << nestedOptimaText(runs);
+    out.close();
+    if (!out) {
+        std::cout << "Error: Unable to write " << nestedOptimaFileName << std::endl;
+        std::filesystem::remove(nestedOptimaFileName, error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed,
                                           bool /*thetasFixed: written into the datafile*/) {
@@ -36,7 +98,7 @@ Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequencie
                   << std::endl;
         return nullptr;
     }
-    if (!runEngineProgram("ILINKVANT", maximisation, verbose) ||
+    if (!handOnNestedOptima(nestedRuns) || !runEngineProgram("ILINKVANT", maximisation, verbose) ||
         !run->readFinalDat(frequenciesFixed)) {
         return nullptr;
     }

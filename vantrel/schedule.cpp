@@ -125,6 +125,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     }
 
     announce("Hypothesis H0: Linkage=No, LD=No");
+    vantrel.nestedRuns.clear();
     Likelihoods* run = vantrel.maximize_likelihood(false, false, false, true);
     if (run == nullptr) {
         return false;
@@ -138,6 +139,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     std::cout << std::endl;
 
     announce("Hypothesis H1: Linkage=Yes, LD=No");
+    vantrel.nestedRuns = {runs[0]};
     if ((run = maximise(vantrel, marker, model, 3, true, false)) == nullptr) {
         return false;
     }
@@ -150,6 +152,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     std::cout << std::endl;
 
     announce("Hypothesis H2: Linkage=No, LD=Yes");
+    vantrel.nestedRuns = {runs[0]};
     if ((run = maximise(vantrel, marker, model, 1, false, true)) == nullptr) {
         return false;
     }
@@ -161,6 +164,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     std::cout << std::endl;
 
     announce("Hypothesis H3: Linkage=Yes, LD=Yes");
+    vantrel.nestedRuns = runs;
     if ((run = maximise(vantrel, marker, model, 1, true, true)) == nullptr) {
         return false;
     }

@@ -148,6 +148,10 @@ class Vantrel {
     Likelihoods* bestH1 = nullptr;
     Likelihoods* bestH3 = nullptr;
     unsigned int step = 0;
+    // The marker's runs of the hypotheses nested in the next run, whose
+    // optima the engine takes instead of searching for them again; empty
+    // before H0.
+    std::vector<const Likelihoods*> nestedRuns;
     // Every run record made by maximize_likelihood, kept to the end of the
     // run: the results and the best-run pointers above share them.
     std::vector<std::unique_ptr<Likelihoods>> runRecords;

@@ -371,7 +371,7 @@ TEST_F(CommandsTest, CleanUpRemovesTheEngineFilesAndOnlyThose) {
         "lpedfile.dat",     "outfile.dat",     "pedfile.dat",  "speedfile.dat",
         "newspeedfile.dat", "stream.dat",      "loopfile.dat", "upedfile.dat",
         "countfile.dat",    "tpedfile.dat",    "linksave",     "linksave.outfile",
-        "linksave.screen",  "linksave.stream",
+        "linksave.screen",  "linksave.stream", "nested.dat",
     };
     const std::vector<std::string> userFiles = {
         "family.ped", "pedfile.dat.bak", "orlex_singlepoint", "family.err",

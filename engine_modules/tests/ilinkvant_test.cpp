@@ -5,6 +5,7 @@
 // homozygous 3 everywhere, so each child shows which paternal gamete it got.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,7 @@ struct Final {
     std::vector<double> conditionalFrequencies;  // on the disease allele, in LD runs
     std::vector<double> thetas;
     double minus2LnLike = 0.0;
+    int evaluations = 0;
 };
 
 std::vector<double> numbersOf(const std::string& line) {
@@ -95,16 +97,20 @@ Final readFinal() {
             result.thetas = numbersOf(line);
         else if (line.rfind("-2 LN(LIKE) =", 0) == 0)
             result.minus2LnLike = std::stod(line.substr(13));
+        else if (line.rfind("NUMBER OF FUNCTION EVALUATIONS =", 0) == 0)
+            result.evaluations = std::stoi(line.substr(32));
     }
     return result;
 }
 
-void runEngine(const std::string& switches, const std::string& unknownSwitches = "") {
+// Returns ilinkvant's output, standard error included.
+std::string runEngine(const std::string& switches, const std::string& unknownSwitches = "") {
     const auto unknown =
         runCommand(enginePath("unknownvant").string() + unknownSwitches + " < /dev/null");
-    ASSERT_EQ(unknown.status, 0) << unknown.output;
+    EXPECT_EQ(unknown.status, 0) << unknown.output;
     const auto ilink = runCommand(enginePath("ilinkvant").string() + switches + " < /dev/null");
-    ASSERT_EQ(ilink.status, 0) << ilink.output;
+    EXPECT_EQ(ilink.status, 0) << ilink.output;
+    return ilink.output;
 }
 
 // ln L of the children's paternal gametes: 0.5 per child, then theta or
@@ -267,6 +273,56 @@ TEST_F(Ilinkvant, FrequenciesTheDatafileFixesInAnLdRunKeepTheirValues) {
     ASSERT_EQ(result.conditionalFrequencies.size(), 3u) << readText("final.dat");
     EXPECT_NEAR(result.frequencies[1], 0.4, 1e-9);
     EXPECT_NEAR(result.conditionalFrequencies[1], 0.05, 1e-9);
+}
+
+// "nested.dat" line of a run's estimate: linkage, LD, theta, the number of
+// alleles and the frequencies.
+std::string nestedLine(bool linked, bool ld, const Final& run) {
+    std::ostringstream line;
+    line.precision(17);
+    line << linked << ' ' << ld << ' ' << run.thetas.at(0) << ' ' << run.frequencies.size();
+    for (const double p : run.frequencies)
+        line << ' ' << p;
+    for (const double c : run.conditionalFrequencies)
+        line << ' ' << c;
+    return line.str() + "\n";
+}
+
+// An LD run with linkage on the carrier families, as vantrel's H3, given
+// the optima of its nested hypotheses from runs of their own, reaches the
+// optimum it reaches alone without searching for them again; lines it
+// cannot use (another marker's allele count, words) are left out.
+TEST_F(Ilinkvant, AnLdRunTakesTheOptimaOfItsNestedHypothesesFromNestedDat) {
+    writeText("pedfile.dat", carrierFamilies());
+    const auto solve = [](const std::string& iterated, const std::string& switches) {
+        writeText("datafile.dat", ldDatafile(3, "0.3 0.3 0.4", "0.3 0.3 0.4", iterated));
+        runEngine(switches, " -c ");
+        return readFinal();
+    };
+    const Final alone = solve("1 1 1 1 1", " -n  -b  -c ");
+    const Final h2 = solve("0 1 1 1 1", " -n  -c ");
+    writeText("datafile.dat",
+              "2 0 0 3\n0 0 0 0\n1 2\n1 2\n0.99999 1e-05\n1\n0 1e-05 1e-05\n"
+              "3 3\n0.3 0.3 0.4\n0 0\n0.5\n2\n1 1 1\n");
+    runEngine(" -n  -b ");
+    const Final h1 = readFinal();
+    writeText("datafile.dat",
+              "2 0 0 3\n0 0 0 0\n1 2\n1 2\n0.99999 1e-05\n1\n0 1e-05 1e-05\n"
+              "3 3\n0.3 0.3 0.4\n0 0\n0.5\n2\n0 1 1\n");
+    runEngine(" -n ");
+    const Final h0 = readFinal();
+    writeText("nested.dat", nestedLine(false, false, h0) + nestedLine(true, false, h1) +
+                                nestedLine(false, true, h2) + "0 0 0.5 4 0.25 0.25 0.25 0.25\n" +
+                                "1 1 half\n");
+    writeText("datafile.dat", ldDatafile(3, "0.3 0.3 0.4", "0.3 0.3 0.4", "1 1 1 1 1"));
+    const std::string output = runEngine(" -n  -b  -c ", " -c ");
+    const Final handed = readFinal();
+    EXPECT_NEAR(handed.minus2LnLike, alone.minus2LnLike, 1e-6);
+    EXPECT_LE(handed.minus2LnLike, std::min({h0.minus2LnLike, h1.minus2LnLike, h2.minus2LnLike}));
+    EXPECT_LT(handed.evaluations, alone.evaluations);
+    EXPECT_NE(output.find("nested.dat line 5 is not a nested optimum; left out"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("line 4"), std::string::npos) << output;
 }
 
 TEST_F(Ilinkvant, RejectsAnUnknownSwitch) {

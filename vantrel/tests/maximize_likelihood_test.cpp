@@ -183,6 +183,49 @@ TEST_F(MaximizeLikelihood, AnUnreadableEstimateFailsTheRun) {
     EXPECT_EQ(output.rfind("Error: FINAL file final.dat, line ", 0), 0u) << output;
 }
 
+// The engine gets the estimates of the runs nested in its run in
+// "nested.dat", and a run with none nested gets no such file, whatever an
+// earlier marker left.
+TEST_F(MaximizeLikelihood, TheEngineGetsTheOptimaOfTheNestedRunsOnly) {
+    standIns("",
+             "if [ -f nested.dat ]; then cp nested.dat seen.dat; else echo none > seen.dat; "
+             "fi; " +
+                 writesFinal("no_ld"));
+    Likelihoods* h1Record = run(h1);
+    ASSERT_NE(h1Record, nullptr) << output;
+    standIns("", "cp nested.dat seen.dat; " + writesFinal("ld"));
+    Likelihoods* h2Record = run(h2);
+    ASSERT_NE(h2Record, nullptr) << output;
+    vantrel.nestedRuns = {h1Record, h2Record};
+    ASSERT_NE(run(h3), nullptr) << output;
+    // The fixtures' estimates, as their final.dat files print them.
+    std::istringstream seen(readText("seen.dat"));
+    const std::vector<std::vector<double>> expected = {
+        {1, 0, 0.5, 2, 0.4166666508, 0.5833333492},
+        {0, 1, 0.0, 2, 0.2222163980, 0.7777836020, 1.0, 0.0},
+    };
+    for (const std::vector<double>& values : expected) {
+        std::string line;
+        ASSERT_TRUE(std::getline(seen, line)) << readText("seen.dat");
+        std::istringstream in(line);
+        std::vector<double> numbers;
+        for (double value; in >> value;) {
+            numbers.push_back(value);
+        }
+        ASSERT_EQ(numbers.size(), values.size()) << line;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            EXPECT_DOUBLE_EQ(numbers[k], values[k]) << line;
+        }
+    }
+    std::string extra;
+    EXPECT_FALSE(std::getline(seen, extra)) << extra;
+    vantrel.nestedRuns.clear();
+    standIns("", "if [ -f nested.dat ]; then echo found > seen.dat; fi; " + writesFinal("no_ld"));
+    writeText("seen.dat", "");
+    ASSERT_NE(run(h0), nullptr) << output;
+    EXPECT_EQ(readText("seen.dat"), "");
+}
+
 // The real engine on a phase-known family: the affected father got the
 // disease allele with marker allele 1 from his affected father (1/1), allele
 // 2 from his unaffected mother (2/2); the mother is 2/2. Under the dominant
