@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -281,8 +282,139 @@ TEST_F(MultipointRun, ThreeMarkersInOneWindowPeakAtTheMiddleMarker) {
     const auto best = std::max_element(
         rows.begin(), rows.end(), [](const auto& a, const auto& b) { return lodOf(a) < lodOf(b); });
     EXPECT_NEAR(lodOf(*best), lodAtMarker(1), 1e-3);
-    EXPECT_EQ((std::vector<double>(best->begin(), best->begin() + 3)),
-              (std::vector<double>{0.091, 0.0, 0.091}));
+    // The trait at M2 of markers 10 cM apart on Haldane's map, at full
+    // precision rather than the engine's three decimals (0.091).
+    const double tenCentiMorgans = (1.0 - std::exp(-0.2)) / 2.0;
+    ASSERT_GE(best->size(), 3u);
+    EXPECT_NEAR((*best)[0], tenCentiMorgans, 1e-6);
+    EXPECT_EQ((*best)[1], 0.0);
+    EXPECT_NEAR((*best)[2], tenCentiMorgans, 1e-6);
+}
+
+// Every coordinate that the PostScript text moves or draws to, as (x, y).
+std::vector<std::pair<double, double>> drawnCoordinates(const std::string& postScript) {
+    std::vector<std::pair<double, double>> points;
+    std::vector<double> pending;
+    std::istringstream words(postScript);
+    for (std::string word; words >> word;) {
+        if (word == "moveto" || word == "lineto" || word == "curveto") {
+            const size_t pairs = word == "curveto" ? 3 : 1;
+            EXPECT_GE(pending.size(), 2 * pairs) << word;
+            for (size_t i = pending.size() - std::min(pending.size(), 2 * pairs);
+                 i + 1 < pending.size(); i += 2) {
+                points.emplace_back(pending[i], pending[i + 1]);
+            }
+            pending.clear();
+            continue;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') {
+            pending.push_back(value);
+        } else {
+            pending.clear();
+        }
+    }
+    return points;
+}
+
+struct DenseMap {
+    const char* label;
+    const char* function;
+    // The recombination fraction of a distance in cM, derived by hand.
+    double (*fraction)(double);
+};
+
+static void PrintTo(const DenseMap& map, std::ostream* out) {
+    *out << map.label;
+}
+
+class DenseMapRun : public MultipointRun, public ::testing::WithParamInterface<DenseMap> {};
+
+// Markers 0.01 cM apart, as on real dense maps: every step of the trait is
+// far below the engine's three printed decimals.
+TEST_P(DenseMapRun, PositionsAreTheGridsAndTheChartStaysOnThePage) {
+    writeData(3);
+    writeText("markers.map", std::string("CHROMOSOME ") + GetParam().function +
+                                 " MARKER\n1 0.00 M1\n1 0.01 M2\n1 0.02 M3\n");
+    const int steps = 10;
+    const CommandResult result = orlex("--wsize 3 --steps " + std::to_string(steps));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const double interval = GetParam().fraction(0.01);
+    const std::vector<Position> positions = consoleTables(result.output);
+    ASSERT_EQ(positions.size(), 4u) << result.output;
+    const auto rows = fileRows(readText("orlex_multipoint.out"), "M1 M2 M3 ");
+    size_t row = positions[0].rows.size();
+    for (size_t trait = 1; trait <= 2; ++trait) {
+        const std::vector<std::vector<double>>& printed = positions[trait].rows;
+        ASSERT_GE(printed.size(), static_cast<size_t>(steps)) << result.output;
+        std::vector<double> places;
+        for (size_t j = 0; j < printed.size(); ++j, ++row) {
+            const double left = j * interval / steps;
+            // The file's six decimals and the console's show the grid's place.
+            for (const auto* line : {&printed[j], &rows.at(row)}) {
+                EXPECT_NEAR((*line)[trait - 1], left, 5e-7) << "position " << trait << " row " << j;
+                EXPECT_NEAR((*line)[trait], (interval - left) / (1 - 2 * left), 5e-7);
+            }
+            places.push_back(printed[j][trait - 1]);
+        }
+        EXPECT_TRUE(std::adjacent_find(places.begin(), places.end(), std::greater_equal<>()) ==
+                    places.end())
+            << "positions of trait position " << trait << " are not distinct";
+    }
+
+    const std::string chart = readText("orlex_multipoint.ps");
+    fs::create_directory("pages");
+    EXPECT_TRUE(test_support::renderPostScript("orlex_multipoint.ps", "pages"));
+    const auto drawn = drawnCoordinates(chart);
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& [x, y] : drawn) {
+        EXPECT_TRUE(x >= 0 && x <= 595 && y >= 0 && y <= 842) << x << ' ' << y;
+    }
+    // The curve spans the window: its points run from the first marker's
+    // place (y 700) to the last one's (y 100), within the frame.
+    std::istringstream lines(chart);
+    std::vector<double> curveYs;
+    for (std::string line; std::getline(lines, line);) {
+        if (contains(line, "curveto")) {
+            const std::vector<double> values = numbers(line.substr(0, line.find("curveto")));
+            ASSERT_EQ(values.size(), 6u) << line;
+            for (size_t i = 0; i < 6; i += 2) {
+                EXPECT_TRUE(values[i] >= 100 && values[i] <= 500) << line;
+                curveYs.push_back(values[i + 1]);
+            }
+        }
+    }
+    ASSERT_FALSE(curveYs.empty()) << chart;
+    EXPECT_NEAR(*std::max_element(curveYs.begin(), curveYs.end()), 700.0, 1e-3);
+    EXPECT_NEAR(*std::min_element(curveYs.begin(), curveYs.end()), 100.0, 1.0);
+    EXPECT_TRUE(std::all_of(curveYs.begin(), curveYs.end(),
+                            [](double y) { return y >= 100 - 1e-3 && y <= 700 + 1e-3; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapFunctions, DenseMapRun,
+    ::testing::Values(DenseMap{"Haldane", "haldane",
+                               [](double cM) { return (1.0 - std::exp(-2.0 * cM / 100.0)) / 2.0; }},
+                      DenseMap{"Kosambi", "kosambi",
+                               [](double cM) { return std::tanh(2.0 * cM / 100.0) / 2.0; }}),
+    [](const ::testing::TestParamInfo<DenseMap>& info) { return info.param.label; });
+
+// Two markers at one place make a window of no width: its chart still
+// draws every point on the page.
+TEST_F(MultipointRun, AWindowOfNoWidthIsDrawnOnThePage) {
+    writeData(2);
+    writeText("markers.map", "CHROMOSOME haldane MARKER\n1 5.0 M1\n1 5.0 M2\n");
+    const CommandResult result = orlex("--wsize 2");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string chart = readText("orlex_multipoint.ps");
+    EXPECT_TRUE(test_support::renderPostScript("orlex_multipoint.ps"));
+    const auto drawn = drawnCoordinates(chart);
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& [x, y] : drawn) {
+        EXPECT_TRUE(x >= 0 && x <= 595 && y >= 0 && y <= 842) << x << ' ' << y;
+    }
+    EXPECT_TRUE(contains(chart, "curveto")) << chart;
 }
 
 TEST_F(MultipointRun, TwoWindowsOfTwoMarkersShareTheMiddleMarker) {
