@@ -290,7 +290,7 @@ bool Linkmap::analyseWindow(const std::string& phenotype, const std::vector<std:
         std::cout << "Warning: Multipoint window " << key.substr(0, key.size() - 1)
                   << ": the likelihood of pedigree" << (leftOut.size() > 1 ? "s " : " ");
         for (size_t i = 0; i < leftOut.size(); ++i) {
-            std::cout << (i == 0 ? "" : ", ") << leftOut[i];
+            std::cout << (i == 0 ? "" : ", ") << pedigrees->getInputPedigreeId(leftOut[i]);
         }
         std::cout << " is zero (impossible genotypes, as with a Mendelian error); "
                   << (leftOut.size() > 1 ? "they are" : "it is")

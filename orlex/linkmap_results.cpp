@@ -246,7 +246,7 @@ bool Linkmap::writeHLodResultsByFamily(std::string baseName) {
             text << '\n';
             for (const std::string& id :
                  pedigreeIdsInNumericOrder(*window.front()->evaluations.front())) {
-                text << std::setw(10) << id;
+                text << std::setw(10) << pedigrees->getInputPedigreeId(id);
                 for (const LinkmapLikelihoods* position : window) {
                     const FastlinkLikelihoods& reference = familyReference(window, *position);
                     for (const auto& evaluation : position->evaluations) {

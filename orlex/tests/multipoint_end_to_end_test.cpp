@@ -854,3 +854,65 @@ TEST_F(MultipointRun, MarkerAndPhenotypeSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table part of a result file: from its first phenotype on (the header
+// before it names the input files).
+std::string tablesOf(const std::string& text) {
+    const size_t start = text.find("Phenotype: ");
+    EXPECT_NE(start, std::string::npos) << text;
+    return start == std::string::npos ? "" : text.substr(start);
+}
+
+}  // namespace
+
+// The same families pre-MAKEPED and post-MAKEPED: every by-family file names
+// each pedigree by the id of the user's file, with the same values.
+TEST_F(MultipointRun, ByFamilyFilesOfBothFormsNameThePedigreesAlike) {
+    writeData(3);
+    // Pedigree ids of a published set in place of 1 and 2.
+    const std::vector<std::string> ids = {"1020304", "3030101"};
+    std::string post;
+    std::string pre;
+    for (const std::string& line : test_support::linesOf(pedigreeFile(3))) {
+        std::vector<std::string> words = test_support::wordsOf(line);
+        words[0] = ids.at(static_cast<size_t>(std::stoi(words[0]) - 1));
+        for (size_t w = 0; w < words.size(); ++w) {
+            post += (w == 0 ? "" : " ") + words[w];
+            // Before MAKEPED: no pointer columns and no proband column.
+            if (w < 4 || w == 7 || w > 8) {
+                pre += (w == 0 ? "" : " ") + words[w];
+            }
+        }
+        post += '\n';
+        pre += '\n';
+    }
+    writeText("families.ped", post);
+    writeText("families.pre", pre);
+    const std::vector<std::string> files = {"_singlepoint_by_family.out",
+                                            "_singlepoint_nuc_by_family.out",
+                                            "_multipoint_by_family.out"};
+    std::map<std::string, std::string> tables;
+    for (const std::string& form : {"post", "pre"}) {
+        const std::string pedigreeOption =
+            form == std::string("post") ? "--post --ped families.ped" : "--ped families.pre";
+        const CommandResult result = test_support::runProgram(
+            "orlex", "--singlepoint --nuclear --multipoint --byfamily --wsize 2 " + pedigreeOption +
+                         " --map markers.map --model reduced.model --prefix " + form);
+        ASSERT_EQ(result.status, 0) << result.output;
+        for (const std::string& file : files) {
+            tables[form + file] = tablesOf(readText(form + file));
+        }
+    }
+    for (const std::string& file : files) {
+        EXPECT_EQ(tables.at("pre" + file), tables.at("post" + file)) << file;
+    }
+    const std::string multipoint = readText("pre_multipoint_by_family.out");
+    for (const std::string& window : {"M1 M2 ", "M2 M3 "}) {
+        const auto rows = windowTable(multipoint, window);
+        ASSERT_EQ(rows.size(), 2u) << multipoint;
+        EXPECT_EQ(rows[0].first, ids[0]);
+        EXPECT_EQ(rows[1].first, ids[1]);
+    }
+}
