@@ -400,6 +400,25 @@ INSTANTIATE_TEST_SUITE_P(
                                [](double cM) { return std::tanh(2.0 * cM / 100.0) / 2.0; }}),
     [](const ::testing::TestParamInfo<DenseMap>& info) { return info.param.label; });
 
+// Steps below the engine's smallest fraction would never move the trait:
+// LINKMAP would not end.
+TEST_F(MultipointRun, StepsTooFineForTheEngineAreRefusedBeforeItRuns) {
+    writeData(2);
+    writeText("markers.map", "CHROMOSOME haldane MARKER\n1 0.0 M1\n1 0.002 M2\n");
+    test_support::writeRecordingEngine("recording", {"unknownorlex", "linkmaporlex"},
+                                       dir() / "engine-ran");
+    const CommandResult result = orlex("--steps 50", (dir() / "recording").string());
+    EXPECT_EQ(result.status, 255) << result.output;
+    EXPECT_TRUE(contains(result.output,
+                         "Error: Multipoint window M1 M2: the markers M1 and M2 are so close "
+                         "(recombination fraction 1.99996e-05) that 50 steps (--steps) would move "
+                         "the trait by less than 1e-06, which the engine takes for no move at "
+                         "all; give at most 19 steps\n"))
+        << result.output;
+    EXPECT_FALSE(fs::exists("engine-ran"));
+    EXPECT_FALSE(fs::exists("orlex_multipoint.out"));
+}
+
 // Two markers at one place make a window of no width: its chart still
 // draws every point on the page.
 TEST_F(MultipointRun, AWindowOfNoWidthIsDrawnOnThePage) {
@@ -814,7 +833,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "mv cut outfile.dat; exit 0; fi",
                     "Error: outfile.dat for the window M1 M2 (trait position 1) has no THETAS "
                     "line in evaluation 2 of 6, so the trait's place in that evaluation is "
-                    "unknown\n"}),
+                    "unknown\n"},
+        // The second evaluation's place printed where the datafile asked for
+        // theta 0.018127 (a fifth of the 10 cM between M1 and M2).
+        EngineFault{"EvaluationAtAnotherPlace", "linkmaporlex",
+                    "n=$(cat calls 2>/dev/null || echo 0); echo $((n + 1)) > calls; "
+                    "if [ $n -eq 1 ]; then @engine \"$@\" || exit; "
+                    "awk '/^THETAS/ && ++t == 2 { print \"THETAS  0.300  0.000\"; next } "
+                    "{ print }' outfile.dat > cut && mv cut outfile.dat; exit 0; fi",
+                    "Error: outfile.dat for the window M1 M2 (trait position 1) places "
+                    "evaluation 2 of 6 at THETAS 0.300000 0.000000, where the datafile asked "
+                    "for THETAS 0.018127 0.075235\n"}),
     [](const ::testing::TestParamInfo<EngineFault>& info) { return info.param.label; });
 
 TEST_F(MultipointRun, AResultFileThatCannotBeWrittenFailsTheRunAfterTheOthers) {
