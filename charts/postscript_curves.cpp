@@ -35,7 +35,9 @@ CurveScale thetaScale(const PostScriptPage& page) {
 }
 
 CurveScale mapScale(const PostScriptPage& page) {
-    return {page.xMax - page.xMin, page.yMax - page.yMin, page.yMin < 0 ? page.yMin : 0.0};
+    // A window of no width still has its points drawn, at its start.
+    const double xRange = page.xMax > page.xMin ? page.xMax - page.xMin : 1.0;
+    return {xRange, page.yMax - page.yMin, page.yMin < 0 ? page.yMin : 0.0};
 }
 
 void writeValueTicks(std::ostream& out, const PostScriptPage& page, const CurveScale& scale,
@@ -189,15 +191,14 @@ void PostScript::writeMapCurvePage(const PostScriptPage& page, int pageNumber) {
     if (page.curveXValues.size() != page.curveYValues.size()) {
         return;
     }
-    // Two copies of the last point just beyond it let the segments, which
-    // end on every second point, reach the last real one.
+    // Two copies of the last point let the segments, which end on every
+    // second point, reach the last real one. They stand on it: any step
+    // beyond it would leave the page on a window narrower than the step.
     std::vector<double> positions = page.curveXValues;
     std::vector<double> values = page.curveYValues;
     if (!positions.empty()) {
-        for (int copy = 0; copy < 2; ++copy) {
-            positions.push_back(positions.back() + 0.00001);
-            values.push_back(values.back());
-        }
+        positions.insert(positions.end(), 2, positions.back());
+        values.insert(values.end(), 2, values.back());
     }
     const CurveScale scale = mapScale(page);
     writeValueTicks(out, page, scale, tickLabelFontSize, true);

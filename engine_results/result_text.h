@@ -30,12 +30,6 @@ class ResultText {
     // The number of the last line holding a word; 0 when none does.
     int lastWordLineNumber() const;
 
-    // For a reader that reads a line in place: the text from the start of the
-    // next line to the end of the file. passLine then passes that line, of
-    // which the first `read` characters hold no line break.
-    std::string_view remaining() const { return text_.substr(position_); }
-    void passLine(std::size_t read);
-
   private:
     // Left uninitialised until read into: a result file is a few hundred
     // kilobytes, and the stream reads straight into it.
@@ -52,14 +46,6 @@ inline constexpr std::array<bool, 256> resultSpaces = [] {
     for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
         table[static_cast<unsigned char>(c)] = true;
     }
-    return table;
-}();
-
-// The same but the line break: for reading the words of a line in place in
-// the whole text, without running on into the next line.
-inline constexpr std::array<bool, 256> resultLineSpaces = [] {
-    std::array<bool, 256> table = resultSpaces;
-    table[static_cast<unsigned char>('\n')] = false;
     return table;
 }();
 

@@ -1,10 +1,13 @@
 #include "linkmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <numeric>
+#include <sstream>
 #include <system_error>
 
 #include "locus_file.h"
@@ -18,10 +21,16 @@ static constexpr int defaultWindowSize = 3;
 static constexpr int defaultSteps = 5;
 // The engine's LINKMAP build holds the trait and the window's markers.
 static constexpr int largestWindowSize = orlexEngineLimits.loci - 1;
-// The engine prints the recombination fractions of an evaluation with three
-// decimals: beyond 500 steps even the widest interval, theta 0.5 down to 0,
-// gives evaluations whose printed places coincide.
+// Each evaluation's place is checked against the engine's print of it,
+// which has three decimals: beyond 500 steps neighbouring places on the
+// widest interval, theta 0.5 down to 0, lie closer than that print can tell
+// apart.
 static constexpr int largestSteps = 500;
+// The engine takes a recombination fraction below this for 0: a step of the
+// trait smaller than it would never move the trait, and LINKMAP would not end.
+static constexpr double engineZeroFraction = 1e-6;
+// The engine's print of a recombination fraction: three decimals.
+static constexpr double printedFractionHalfUnit = 0.0005;
 // Ten times the default: from here on the run's engine evaluations are
 // counted out before they start.
 static constexpr int manySteps = 10 * defaultSteps;
@@ -114,8 +123,8 @@ bool Linkmap::clampWindowAndSteps(int markerCount, int phenotypeCount) {
     if (steps > largestSteps) {
         std::cout << "Error: Multipoint steps " << steps << " (--steps) are more than "
                   << largestSteps
-                  << ": the engine prints recombination fractions with three decimals, so "
-                     "further steps would only repeat the places of others"
+                  << ": the engine prints the places of its evaluations with three decimals, "
+                     "and the places of further steps could not be checked against that print"
                   << std::endl;
         return false;
     }
@@ -248,6 +257,12 @@ bool Linkmap::analyseWindow(const std::string& phenotype, const std::vector<std:
     std::transform(indices.begin(), indices.end(), std::back_inserter(names),
                    [&map](const std::string& index) { return map.getMarkerName(index); });
     const std::string key = windowKeyOf(names);
+    const std::string tooFine = stepsTooFine(indices);
+    if (!tooFine.empty()) {
+        std::cout << "Error: Multipoint window " << key.substr(0, key.size() - 1) << ": " << tooFine
+                  << std::endl;
+        return false;
+    }
     const std::vector<std::string> traitColumns =
         pedigrees->getTraitColumnPlan(phenotype, *pedigrees->linkageLocusFile->getLocus(0));
     if (!pedigrees->writePedigreeFile("pedfile.dat", traitColumns, indices)) {
@@ -274,7 +289,7 @@ bool Linkmap::analyseWindow(const std::string& phenotype, const std::vector<std:
         std::cout << "Warning: Multipoint window " << key.substr(0, key.size() - 1)
                   << ": the likelihood of pedigree" << (leftOut.size() > 1 ? "s " : " ");
         for (size_t i = 0; i < leftOut.size(); ++i) {
-            std::cout << (i == 0 ? "" : ", ") << leftOut[i];
+            std::cout << (i == 0 ? "" : ", ") << pedigrees->getInputPedigreeId(leftOut[i]);
         }
         std::cout << " is zero (impossible genotypes, as with a Mendelian error); "
                   << (leftOut.size() > 1 ? "they are" : "it is")
@@ -312,7 +327,8 @@ std::unique_ptr<LinkmapLikelihoods> Linkmap::runTraitPosition(
     position->traitPosition = traitPosition;
     const bool read = position->readOutFile();
     if (read && !position->evaluations.empty()) {
-        const std::string problem = missingEvaluations(*position, evaluationsAsked(indices));
+        const std::string problem = placeAtAskedThetas(
+            *position, datafileFractions(indices, traitPosition), evaluationsAsked(indices));
         if (problem.empty()) {
             return position;
         }
@@ -366,25 +382,25 @@ int Linkmap::evaluationsAsked(const std::vector<std::string>& markerIndices) con
     return steps;
 }
 
-// What a run's file lacks, or "": a file cut at a block boundary reads
-// without a fault, and an evaluation without its THETAS line has no place
-// on the map.
-std::string missingEvaluations(const LinkmapLikelihoods& run, int asked) {
-    const auto& evaluations = run.evaluations;
-    const size_t thetas = static_cast<size_t>(std::max(run.numberOfLoci - 1, 0));
-    const auto unplaced = std::find_if(
-        evaluations.begin(), evaluations.end(),
-        [thetas](const auto& evaluation) { return evaluation->thetas.size() != thetas; });
-    if (unplaced != evaluations.end()) {
-        return "has no THETAS line in evaluation " +
-               std::to_string(unplaced - evaluations.begin() + 1) + " of " +
-               std::to_string(evaluations.size()) +
-               ", so the trait's place in that evaluation is unknown";
+std::string Linkmap::stepsTooFine(const std::vector<std::string>& markerIndices) const {
+    const int asked = evaluationsAsked(markerIndices);
+    if (asked == 0) {
+        return "";
     }
-    if (evaluations.size() < static_cast<size_t>(std::max(asked, 1))) {
-        return "holds " + std::to_string(evaluations.size()) + " evaluations, fewer than the " +
-               std::to_string(asked) +
-               " steps the datafile asked the engine for: the file is cut short";
+    const MarkerMap& map = *pedigrees->getMarkerMap();
+    for (size_t k = 0; k + 1 < markerIndices.size(); ++k) {
+        const double fraction =
+            map.getRecombinationFractionBetweenWithIndex(markerIndices[k], markerIndices[k + 1]);
+        if (fraction / asked < engineZeroFraction) {
+            std::ostringstream text;
+            text << "the markers " << map.getMarkerName(markerIndices[k]) << " and "
+                 << map.getMarkerName(markerIndices[k + 1])
+                 << " are so close (recombination fraction " << fraction << ") that " << asked
+                 << " steps (--steps) would move the trait by less than " << engineZeroFraction
+                 << ", which the engine takes for no move at all; give at most "
+                 << static_cast<int>(fraction / engineZeroFraction) << " steps";
+            return text.str();
+        }
     }
     return "";
 }
@@ -429,29 +445,113 @@ bool Linkmap::make_datafile(std::vector<std::string> markerIndices, std::vector<
     file.setSexDifference(0);
     file.setInterference(0);
 
+    const std::vector<double> fractions = datafileFractions(markerIndices, traitPosition);
+    for (const double fraction : fractions) {
+        file.addRecombinationFraction(fraction);
+    }
+    file.linkmapLocusVaried = 1;
+    // The trait moves to its right neighbour: the first marker (nearly), the
+    // next marker, or unlinked beyond the last marker.
+    file.linkmapFinishingValue = traitPosition == 0 ? 0.0001
+                                 : traitPosition == windowSize
+                                     ? 0.5
+                                     : fractions[static_cast<size_t>(traitPosition)];
+    file.linkmapNumberOfEvaluations = evaluationsAsked(markerIndices);
+    return file.writeLocusFile("datafile.dat", {});
+}
+
+std::vector<double> Linkmap::datafileFractions(const std::vector<std::string>& markerIndices,
+                                               int traitPosition) const {
+    const MarkerMap& map = *pedigrees->getMarkerMap();
     std::vector<double> fractions;
     for (size_t k = 0; k + 1 < markerIndices.size(); ++k) {
         fractions.push_back(
             map.getRecombinationFractionBetweenWithIndex(markerIndices[k], markerIndices[k + 1]));
     }
-    double finishing = 0.0;
     if (traitPosition == 0) {
         fractions.insert(fractions.begin(), 0.5);
-        finishing = 0.0001;
-    } else if (traitPosition == windowSize) {
+    } else if (traitPosition == static_cast<int>(markerIndices.size())) {
         fractions.push_back(0.0);
-        finishing = 0.5;
     } else {
-        finishing = fractions[static_cast<size_t>(traitPosition - 1)];
         fractions.insert(fractions.begin() + traitPosition - 1, 0.0);
     }
-    for (const double fraction : fractions) {
-        file.addRecombinationFraction(fraction);
+    return fractions;
+}
+
+std::vector<double> askedThetas(std::vector<double> fractions, int traitPosition, int steps,
+                                int evaluation) {
+    const size_t loci = fractions.size() + 1;
+    const size_t trait = static_cast<size_t>(traitPosition);
+    // LINKMAP steps the trait's fraction to its left neighbour evenly; with
+    // no steps asked it stays where the datafile put it.
+    const auto along = [steps, evaluation](double interval) {
+        return steps > 0 ? evaluation * interval / steps : 0.0;
+    };
+    if (trait == 0) {
+        fractions.front() = 0.5 - along(0.5);
+    } else if (trait + 1 == loci) {
+        fractions.back() = along(0.5);
+    } else {
+        // The fraction to the right neighbour follows without interference,
+        // so that the two flanking markers keep their own fraction.
+        const double interval = fractions[trait];
+        const double left = along(interval);
+        fractions[trait - 1] = left;
+        fractions[trait] = (interval - left) / (1.0 - 2.0 * left);
     }
-    file.linkmapLocusVaried = 1;
-    file.linkmapFinishingValue = finishing;
-    file.linkmapNumberOfEvaluations = evaluationsAsked(markerIndices);
-    return file.writeLocusFile("datafile.dat", {});
+    return fractions;
+}
+
+std::string placeAtAskedThetas(LinkmapLikelihoods& run, const std::vector<double>& fractions,
+                               int steps) {
+    const auto& evaluations = run.evaluations;
+    const auto unplaced =
+        std::find_if(evaluations.begin(), evaluations.end(), [&fractions](const auto& evaluation) {
+            return evaluation->thetas.size() != fractions.size();
+        });
+    if (unplaced != evaluations.end()) {
+        return "has no THETAS line in evaluation " +
+               std::to_string(unplaced - evaluations.begin() + 1) + " of " +
+               std::to_string(evaluations.size()) +
+               ", so the trait's place in that evaluation is unknown";
+    }
+    // Steps evaluations, and one more where the trait reaches its right
+    // neighbour unless the engine's sum of the steps overshoots it.
+    if (evaluations.size() < static_cast<size_t>(std::max(steps, 1))) {
+        return "holds " + std::to_string(evaluations.size()) + " evaluations, fewer than the " +
+               std::to_string(steps) +
+               " steps the datafile asked the engine for: the file is cut short";
+    }
+    if (evaluations.size() > static_cast<size_t>(steps) + 1) {
+        return "holds " + std::to_string(evaluations.size()) + " evaluations, more than the " +
+               std::to_string(steps + 1) + " places the datafile asked the engine for";
+    }
+    std::vector<std::vector<double>> asked;
+    for (size_t e = 0; e < evaluations.size(); ++e) {
+        asked.push_back(askedThetas(fractions, run.traitPosition, steps, static_cast<int>(e)));
+        const std::vector<double>& printed = evaluations[e]->thetas;
+        const bool agrees = std::equal(
+            printed.begin(), printed.end(), asked.back().begin(),
+            [](double p, double a) { return std::fabs(p - a) <= printedFractionHalfUnit + 1e-9; });
+        if (!agrees) {
+            const auto list = [](const std::vector<double>& values) {
+                std::ostringstream text;
+                text << std::fixed << std::setprecision(6);
+                for (const double value : values) {
+                    text << ' ' << value;
+                }
+                return text.str();
+            };
+            return "places evaluation " + std::to_string(e + 1) + " of " +
+                   std::to_string(evaluations.size()) + " at THETAS" + list(printed) +
+                   ", where the datafile asked for THETAS" + list(asked.back());
+        }
+    }
+    // The engine's print has three decimals; the places are those asked.
+    for (size_t e = 0; e < evaluations.size(); ++e) {
+        evaluations[e]->thetas = std::move(asked[e]);
+    }
+    return "";
 }
 
 bool Linkmap::linkmap() {

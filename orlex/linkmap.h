@@ -85,6 +85,13 @@ class Linkmap {
     // along the trait's interval: none when two of its markers stand at one
     // position.
     int evaluationsAsked(const std::vector<std::string>& markerIndices) const;
+    // Why the window's steps are finer than the engine can move the trait,
+    // or "" when they are not.
+    std::string stepsTooFine(const std::vector<std::string>& markerIndices) const;
+    // The recombination fractions of the datafile of a trait position, in
+    // locus order: the map's between the markers, the trait's where it stands.
+    std::vector<double> datafileFractions(const std::vector<std::string>& markerIndices,
+                                          int traitPosition) const;
     std::unique_ptr<LinkmapLikelihoods> runTraitPosition(const std::vector<std::string>& indices,
                                                          const std::vector<std::string>& names,
                                                          int traitPosition);
@@ -105,10 +112,18 @@ std::vector<std::string> leaveOutImpossiblePedigrees(
 // trait-position order): the window has no LOD score.
 bool isWindowAnalysed(const std::vector<LinkmapLikelihoods*>& window);
 
-// What the engine's file of one trait position lacks against the asked
-// number of evaluations (every evaluation placed by its THETAS line, at
-// least the asked number of them, at least one), or "" when it lacks nothing.
-std::string missingEvaluations(const LinkmapLikelihoods& run, int asked);
+// The THETAS that a datafile with these recombination fractions (the
+// trait's own at traitPosition - 1 and traitPosition) asks LINKMAP for at
+// its evaluation `evaluation` (0 first) with `steps` steps.
+std::vector<double> askedThetas(std::vector<double> fractions, int traitPosition, int steps,
+                                int evaluation);
+
+// Gives every evaluation of the engine's file of one trait position the
+// THETAS its datafile asked for (fractions, steps) in place of the engine's
+// three-decimal print, which must agree with them; or what the file lacks
+// or where it disagrees, leaving the evaluations as read.
+std::string placeAtAskedThetas(LinkmapLikelihoods& run, const std::vector<double>& fractions,
+                               int steps);
 
 // The LOD curve page of one window (its runs in trait-position order) over
 // its interior intervals, x in cM from the first marker by the map's

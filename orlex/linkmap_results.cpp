@@ -135,11 +135,13 @@ PostScriptPage* multipointCurvePage(const std::vector<LinkmapLikelihoods*>& wind
         if (trait < 1 || trait >= static_cast<int>(position->markerNames.size())) {
             continue;
         }
-        double x = offset;
+        const auto centiMorgan = [haldane](double theta) {
+            return haldane ? RecombinationFractionToHaldaneCentiMorgan(theta)
+                           : RecombinationFractionToKosambiCentiMorgan(theta);
+        };
         for (const auto& evaluation : position->evaluations) {
             const double theta = evaluation->thetas.at(static_cast<size_t>(trait - 1));
-            x = offset + (haldane ? RecombinationFractionToHaldaneCentiMorgan(theta)
-                                  : RecombinationFractionToKosambiCentiMorgan(theta));
+            const double x = offset + centiMorgan(theta);
             page->curveXValues.push_back(x);
             page->curveYValues.push_back(position->lodScoreOf(*evaluation));
             // The chart draws the marks only when every name has one position.
@@ -148,7 +150,15 @@ PostScriptPage* multipointCurvePage(const std::vector<LinkmapLikelihoods*>& wind
                 labels.push_back(label);
             }
         }
-        offset = x;
+        // The next interval starts at the right neighbour of this one, the
+        // markers' own fraction, whether or not the engine's last step
+        // reached it.
+        if (!position->evaluations.empty()) {
+            const std::vector<double>& thetas = position->evaluations.front()->thetas;
+            const double left = thetas.at(static_cast<size_t>(trait - 1));
+            const double right = thetas.at(static_cast<size_t>(trait));
+            offset += centiMorgan(left + right - 2.0 * left * right);
+        }
     }
     page->setMarkerNamesAndPositions(labels, marks);
 
@@ -265,7 +275,7 @@ bool Linkmap::writeHLodResultsByFamily(std::string baseName) {
             text << '\n';
             for (const std::string& id :
                  pedigreeIdsInNumericOrder(*window.front()->evaluations.front())) {
-                text << std::setw(10) << id;
+                text << std::setw(10) << pedigrees->getInputPedigreeId(id);
                 for (const LinkmapLikelihoods* position : window) {
                     const FastlinkLikelihoods& reference = familyReference(window, *position);
                     for (const auto& evaluation : position->evaluations) {

@@ -1,7 +1,6 @@
 #include "mlink.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +13,8 @@
 #include "locus_file.h"
 #include "marker_info.h"
 #include "marker_map.h"
+#include "mlink_likelihoods.h"
 #include "pedigrees.h"
-#include "result_text.h"
 #include "utilities.h"
 
 // ---------------------------------------------------------------------------
@@ -70,263 +69,15 @@ bool MLinkMarker::isAnalysed() const {
 // ---------------------------------------------------------------------------
 // The engine's two-point result file
 
-// One line of the result file that holds any word; blank lines do not count.
-// The first words are kept as views into the file's text; no block line
-// needs more of them.
-struct ResultLine {
-    static constexpr std::size_t keptWords = 8;
-    int number = 0;
-    std::size_t wordCount = 0;
-    std::array<std::string_view, keptWords> words;
-};
-
-// What a pedigree line of a block gives: its id and three of its numbers.
-struct PedigreeFields {
-    enum Number { lnLike, log10Like, lod };
-    std::string_view id;
-    std::array<double, 3> numbers{};
-};
-
-// A pedigree line read in one pass over its text: id, ln likelihood, log10
-// likelihood, "LOD=", LOD score, and whatever follows. The text may go on past
-// the line's end; the words are read within its first line all the same. The
-// length read, up to the LOD score; 0 for any line that is not laid out so,
-// whose word by word reading then names the fault.
-static std::size_t readPedigreeFields(std::string_view text, PedigreeFields& fields) {
-    using namespace result_text_detail;
-    const char* const last = text.data() + text.size();
-    const auto skip = [last](const char* p) { return skipSeparators<resultLineSpaces>(p, last); };
-    const char* p = skip(text.data());
-    const char* const idEnd = skipWord(p, last);
-    if (idEnd == p) {
-        return 0;
-    }
-    fields.id = std::string_view(p, static_cast<std::size_t>(idEnd - p));
-    p = idEnd;
-    // The numbers are read in one loop, so that their reading is compiled
-    // inline once rather than called three times.
-    for (std::size_t n = 0; n < fields.numbers.size(); ++n) {
-        p = skip(p);
-        if (n == PedigreeFields::lod) {
-            // The word "LOD=" stands before the LOD score.
-            const char* const word = skipWord(p, last);
-            if (word == p) {
-                return 0;
-            }
-            p = skip(word);
-        }
-        const char* const end = readNumber(p, last, fields.numbers[n]);
-        if (end == nullptr || (end != last && !isResultSpace(*end))) {
-            return 0;
-        }
-        p = end;
-    }
-    return static_cast<std::size_t>(p - text.data());
-}
-
-// Walks the lines of one result file and reports where a block went wrong.
-class TwoPointParser {
-  public:
-    TwoPointParser(std::istream& input, std::string fileName)
-        : text_(input), fileName_(std::move(fileName)) {}
-
-    bool atEnd() {
-        fillAhead();
-        return !haveAhead_;
-    }
-
-    // Skips up to count lines; the last block of a file may lack its closing lines.
-    void skip(size_t count) {
-        ResultTextLine ignored;
-        for (size_t i = 0; i < count && nextWordLine(ignored); ++i) {
-        }
-    }
-
-    // The next line, which must hold at least minWords words. What names the
-    // line for a message; it is called only to report a fault.
-    template <typename What>
-    bool take(size_t minWords, const What& what, ResultLine& line) {
-        ResultTextLine text;
-        if (!nextWordLine(text)) {
-            failAtEnd(what);
-            return false;
-        }
-        line = split(text);
-        if (line.wordCount < minWords) {
-            fail(line.number, "too few fields for " + what());
-            return false;
-        }
-        return true;
-    }
-
-    // The next line as a pedigree line: most of a file is made of them, so
-    // they are read in one pass and split into words only to name a fault.
-    template <typename What>
-    bool takePedigree(const What& what, PedigreeFields& fields) {
-        // A pedigree line that follows at once is read in place, without
-        // finding its end first.
-        if (!haveAhead_) {
-            const std::size_t read = readPedigreeFields(text_.remaining(), fields);
-            if (read != 0) {
-                text_.passLine(read);
-                return true;
-            }
-        }
-        ResultTextLine text;
-        if (!nextWordLine(text)) {
-            failAtEnd(what);
-            return false;
-        }
-        if (readPedigreeFields(text.text, fields) != 0) {
-            return true;
-        }
-        const ResultLine line = split(text);
-        if (line.wordCount < 5) {
-            fail(line.number, "too few fields for " + what());
-            return false;
-        }
-        const auto ofPedigree = [&line](const char* part) {
-            return [part, &line] { return part + std::string(line.words[0]); };
-        };
-        fields.id = line.words[0];
-        return number(line, 1, ofPedigree("the ln likelihood of pedigree "),
-                      fields.numbers[PedigreeFields::lnLike]) &&
-               number(line, 2, ofPedigree("the log10 likelihood of pedigree "),
-                      fields.numbers[PedigreeFields::log10Like]) &&
-               number(line, 4, ofPedigree("the LOD score of pedigree "),
-                      fields.numbers[PedigreeFields::lod]);
-    }
-
-    template <typename What>
-    bool number(const ResultLine& line, size_t position, const What& what, double& value) {
-        if (parseResultNumber(line.words[position], value)) {
-            return true;
-        }
-        fail(line.number,
-             what() + " is not a number (\"" + std::string(line.words[position]) + "\")");
-        return false;
-    }
-
-  private:
-    // Looks ahead for the next line holding a word, kept without its leading
-    // blanks; words are split off only for the lines that need them.
-    void fillAhead() {
-        while (!haveAhead_ && text_.nextLine(ahead_)) {
-            ahead_.text = ResultWords(ahead_.text).rest();
-            haveAhead_ = !ahead_.text.empty();
-        }
-    }
-
-    bool nextWordLine(ResultTextLine& line) {
-        fillAhead();
-        if (!haveAhead_) {
-            return false;
-        }
-        line = ahead_;
-        haveAhead_ = false;
-        return true;
-    }
-
-    static ResultLine split(const ResultTextLine& text) {
-        ResultLine line{text.number, 0, {}};
-        ResultWords words(text.text);
-        for (std::string_view word = words.word(); !word.empty(); word = words.word()) {
-            if (line.wordCount < ResultLine::keptWords) {
-                line.words[line.wordCount] = word;
-            }
-            ++line.wordCount;
-        }
-        return line;
-    }
-
-    template <typename What>
-    void failAtEnd(const What& what) {
-        fail(text_.lastWordLineNumber(), "the file ends where " + what() + " should stand");
-    }
-
-    void fail(int lineNumber, const std::string& problem) {
-        std::cout << "Error: " << fileName_ << ", line " << lineNumber << ": " << problem
-                  << std::endl;
-    }
-
-    ResultText text_;
-    std::string fileName_;
-    ResultTextLine ahead_;
-    bool haveAhead_ = false;
-};
-
-// A message part that is only built when a fault is reported.
-static auto named(const char* text) {
-    return [text] { return std::string(text); };
-}
-
-static std::unique_ptr<FastlinkLikelihoods> readBlock(TwoPointParser& parser, int pedigreeCount) {
-    ResultLine thetaLine;
-    double theta = 0.0;
-    if (!parser.take(2, named("a recombination fraction"), thetaLine) ||
-        !parser.number(thetaLine, 1, named("the recombination fraction"), theta)) {
-        return nullptr;
-    }
-    const std::string thetaText(thetaLine.words[1]);
-    auto point = std::make_unique<FastlinkLikelihoods>(stringToDouble(thetaText));
-    point->reserve(static_cast<std::size_t>(std::max(pedigreeCount, 0)));
-    const auto inBlock = [&thetaText](const char* what) {
-        return [what, &thetaText] { return what + (" of the block of theta " + thetaText); };
-    };
-    ResultLine line;
-    if (!parser.take(1, named("the line after the recombination fraction"), line) ||
-        !parser.take(1, inBlock("the column heads"), line) ||
-        !parser.take(1, inBlock("the line under the column heads"), line)) {
-        return nullptr;
-    }
-    for (int i = 0; i < pedigreeCount; ++i) {
-        const auto pedigreeLine = [&] {
-            return "pedigree line " + IntToString(i + 1) + " of the block of theta " + thetaText;
-        };
-        PedigreeFields fields;
-        if (!parser.takePedigree(pedigreeLine, fields)) {
-            return nullptr;
-        }
-        point->addLikelihood(fields.id, fields.numbers[PedigreeFields::lnLike],
-                             fields.numbers[PedigreeFields::log10Like],
-                             fields.numbers[PedigreeFields::lod]);
-    }
-    ResultLine totals;
-    ResultLine lodLine;
-    double lnTotal = 0.0;
-    double log10Total = 0.0;
-    double minus2LnLike = 0.0;
-    double lod = 0.0;
-    if (!parser.take(1, inBlock("the line under the pedigrees"), line) ||
-        !parser.take(3, inBlock("the totals"), totals) ||
-        !parser.take(8, inBlock("the -2 ln(like) and LOD line"), lodLine) ||
-        !parser.number(totals, 1, named("the total ln likelihood"), lnTotal) ||
-        !parser.number(totals, 2, named("the total log10 likelihood"), log10Total) ||
-        !parser.number(lodLine, 3, named("-2 ln(like)"), minus2LnLike) ||
-        !parser.number(lodLine, 7, named("the total LOD score"), lod)) {
-        return nullptr;
-    }
-    point->setLnLikeTotal(lnTotal);
-    point->setLog10Total(log10Total);
-    point->setMinus2LnLike(minus2LnLike);
-    point->setLodScore(lod);
-    parser.skip(2);
-    return point;
-}
-
 bool readTwoPointBlocks(std::istream& input, const std::string& fileName, int pedigreeCount,
                         MLinkMarker& marker) {
-    TwoPointParser parser(input, fileName);
-    parser.skip(4);
-    while (!parser.atEnd()) {
-        std::unique_ptr<FastlinkLikelihoods> point = readBlock(parser, pedigreeCount);
-        if (point == nullptr) {
-            return false;
-        }
-        const double theta = point->getRecombinationFraction();
-        marker.addLikelihoods(theta, point.release());
+    std::vector<std::unique_ptr<FastlinkLikelihoods>> blocks;
+    const bool read = readTwoPointBlocks(input, fileName, pedigreeCount, blocks);
+    for (std::unique_ptr<FastlinkLikelihoods>& block : blocks) {
+        const double theta = block->getRecombinationFraction();
+        marker.addLikelihoods(theta, block.release());
     }
-    return true;
+    return read;
 }
 
 void reportUnknownMarker(const Pedigrees& store, const std::string& name) {

@@ -214,6 +214,9 @@ class Pedigrees {
     void getPedigreePersonCount(Pedigree* root);
     int getPedigreePersonCount();
     std::string getOrigPedigreeID(const std::string& pedigreeId);
+    // The id that the user's pedigree file gives the pedigree of this id:
+    // before conversion for a pre-MAKEPED file, else the id itself.
+    std::string getInputPedigreeId(const std::string& pedigreeId);
     std::string getNewPedigreeID(const std::string& originalPedigreeId);
     std::string getNewPersonID(const std::string& originalPedigreeId,
                                const std::string& originalPersonId);

@@ -108,6 +108,11 @@ std::string Pedigrees::getOrigPedigreeID(const std::string& pedigreeId) {
     return foundOriginalPedigreeId;
 }
 
+std::string Pedigrees::getInputPedigreeId(const std::string& pedigreeId) {
+    const std::string original = getOrigPedigreeID(pedigreeId);
+    return original.empty() ? pedigreeId : original;
+}
+
 void Pedigrees::getOrigPedigreeID(Pedigree* node) {
     if (node == nullptr || isLeaf(node->key)) {
         return;

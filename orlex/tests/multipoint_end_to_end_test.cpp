@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -281,8 +282,158 @@ TEST_F(MultipointRun, ThreeMarkersInOneWindowPeakAtTheMiddleMarker) {
     const auto best = std::max_element(
         rows.begin(), rows.end(), [](const auto& a, const auto& b) { return lodOf(a) < lodOf(b); });
     EXPECT_NEAR(lodOf(*best), lodAtMarker(1), 1e-3);
-    EXPECT_EQ((std::vector<double>(best->begin(), best->begin() + 3)),
-              (std::vector<double>{0.091, 0.0, 0.091}));
+    // The trait at M2 of markers 10 cM apart on Haldane's map, at full
+    // precision rather than the engine's three decimals (0.091).
+    const double tenCentiMorgans = (1.0 - std::exp(-0.2)) / 2.0;
+    ASSERT_GE(best->size(), 3u);
+    EXPECT_NEAR((*best)[0], tenCentiMorgans, 1e-6);
+    EXPECT_EQ((*best)[1], 0.0);
+    EXPECT_NEAR((*best)[2], tenCentiMorgans, 1e-6);
+}
+
+// Every coordinate that the PostScript text moves or draws to, as (x, y).
+std::vector<std::pair<double, double>> drawnCoordinates(const std::string& postScript) {
+    std::vector<std::pair<double, double>> points;
+    std::vector<double> pending;
+    std::istringstream words(postScript);
+    for (std::string word; words >> word;) {
+        if (word == "moveto" || word == "lineto" || word == "curveto") {
+            const size_t pairs = word == "curveto" ? 3 : 1;
+            EXPECT_GE(pending.size(), 2 * pairs) << word;
+            for (size_t i = pending.size() - std::min(pending.size(), 2 * pairs);
+                 i + 1 < pending.size(); i += 2) {
+                points.emplace_back(pending[i], pending[i + 1]);
+            }
+            pending.clear();
+            continue;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') {
+            pending.push_back(value);
+        } else {
+            pending.clear();
+        }
+    }
+    return points;
+}
+
+struct DenseMap {
+    const char* label;
+    const char* function;
+    // The recombination fraction of a distance in cM, derived by hand.
+    double (*fraction)(double);
+};
+
+static void PrintTo(const DenseMap& map, std::ostream* out) {
+    *out << map.label;
+}
+
+class DenseMapRun : public MultipointRun, public ::testing::WithParamInterface<DenseMap> {};
+
+// Markers 0.01 cM apart, as on real dense maps: every step of the trait is
+// far below the engine's three printed decimals.
+TEST_P(DenseMapRun, PositionsAreTheGridsAndTheChartStaysOnThePage) {
+    writeData(3);
+    writeText("markers.map", std::string("CHROMOSOME ") + GetParam().function +
+                                 " MARKER\n1 0.00 M1\n1 0.01 M2\n1 0.02 M3\n");
+    const int steps = 10;
+    const CommandResult result = orlex("--wsize 3 --steps " + std::to_string(steps));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const double interval = GetParam().fraction(0.01);
+    const std::vector<Position> positions = consoleTables(result.output);
+    ASSERT_EQ(positions.size(), 4u) << result.output;
+    const auto rows = fileRows(readText("orlex_multipoint.out"), "M1 M2 M3 ");
+    size_t row = positions[0].rows.size();
+    for (size_t trait = 1; trait <= 2; ++trait) {
+        const std::vector<std::vector<double>>& printed = positions[trait].rows;
+        ASSERT_GE(printed.size(), static_cast<size_t>(steps)) << result.output;
+        std::vector<double> places;
+        for (size_t j = 0; j < printed.size(); ++j, ++row) {
+            const double left = j * interval / steps;
+            // The file's six decimals and the console's show the grid's place.
+            for (const auto* line : {&printed[j], &rows.at(row)}) {
+                EXPECT_NEAR((*line)[trait - 1], left, 5e-7) << "position " << trait << " row " << j;
+                EXPECT_NEAR((*line)[trait], (interval - left) / (1 - 2 * left), 5e-7);
+            }
+            places.push_back(printed[j][trait - 1]);
+        }
+        EXPECT_TRUE(std::adjacent_find(places.begin(), places.end(), std::greater_equal<>()) ==
+                    places.end())
+            << "positions of trait position " << trait << " are not distinct";
+    }
+
+    const std::string chart = readText("orlex_multipoint.ps");
+    fs::create_directory("pages");
+    EXPECT_TRUE(test_support::renderPostScript("orlex_multipoint.ps", "pages"));
+    const auto drawn = drawnCoordinates(chart);
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& [x, y] : drawn) {
+        EXPECT_TRUE(x >= 0 && x <= 595 && y >= 0 && y <= 842) << x << ' ' << y;
+    }
+    // The curve spans the window: its points run from the first marker's
+    // place (y 700) to the last one's (y 100), within the frame.
+    std::istringstream lines(chart);
+    std::vector<double> curveYs;
+    for (std::string line; std::getline(lines, line);) {
+        if (contains(line, "curveto")) {
+            const std::vector<double> values = numbers(line.substr(0, line.find("curveto")));
+            ASSERT_EQ(values.size(), 6u) << line;
+            for (size_t i = 0; i < 6; i += 2) {
+                EXPECT_TRUE(values[i] >= 100 && values[i] <= 500) << line;
+                curveYs.push_back(values[i + 1]);
+            }
+        }
+    }
+    ASSERT_FALSE(curveYs.empty()) << chart;
+    EXPECT_NEAR(*std::max_element(curveYs.begin(), curveYs.end()), 700.0, 1e-3);
+    EXPECT_NEAR(*std::min_element(curveYs.begin(), curveYs.end()), 100.0, 1.0);
+    EXPECT_TRUE(std::all_of(curveYs.begin(), curveYs.end(),
+                            [](double y) { return y >= 100 - 1e-3 && y <= 700 + 1e-3; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapFunctions, DenseMapRun,
+    ::testing::Values(DenseMap{"Haldane", "haldane",
+                               [](double cM) { return (1.0 - std::exp(-2.0 * cM / 100.0)) / 2.0; }},
+                      DenseMap{"Kosambi", "kosambi",
+                               [](double cM) { return std::tanh(2.0 * cM / 100.0) / 2.0; }}),
+    [](const ::testing::TestParamInfo<DenseMap>& info) { return info.param.label; });
+
+// Steps below the engine's smallest fraction would never move the trait:
+// LINKMAP would not end.
+TEST_F(MultipointRun, StepsTooFineForTheEngineAreRefusedBeforeItRuns) {
+    writeData(2);
+    writeText("markers.map", "CHROMOSOME haldane MARKER\n1 0.0 M1\n1 0.002 M2\n");
+    test_support::writeRecordingEngine("recording", {"unknownorlex", "linkmaporlex"},
+                                       dir() / "engine-ran");
+    const CommandResult result = orlex("--steps 50", (dir() / "recording").string());
+    EXPECT_EQ(result.status, 255) << result.output;
+    EXPECT_TRUE(contains(result.output,
+                         "Error: Multipoint window M1 M2: the markers M1 and M2 are so close "
+                         "(recombination fraction 1.99996e-05) that 50 steps (--steps) would move "
+                         "the trait by less than 1e-06, which the engine takes for no move at "
+                         "all; give at most 19 steps\n"))
+        << result.output;
+    EXPECT_FALSE(fs::exists("engine-ran"));
+    EXPECT_FALSE(fs::exists("orlex_multipoint.out"));
+}
+
+// Two markers at one place make a window of no width: its chart still
+// draws every point on the page.
+TEST_F(MultipointRun, AWindowOfNoWidthIsDrawnOnThePage) {
+    writeData(2);
+    writeText("markers.map", "CHROMOSOME haldane MARKER\n1 5.0 M1\n1 5.0 M2\n");
+    const CommandResult result = orlex("--wsize 2");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string chart = readText("orlex_multipoint.ps");
+    EXPECT_TRUE(test_support::renderPostScript("orlex_multipoint.ps"));
+    const auto drawn = drawnCoordinates(chart);
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& [x, y] : drawn) {
+        EXPECT_TRUE(x >= 0 && x <= 595 && y >= 0 && y <= 842) << x << ' ' << y;
+    }
+    EXPECT_TRUE(contains(chart, "curveto")) << chart;
 }
 
 TEST_F(MultipointRun, TwoWindowsOfTwoMarkersShareTheMiddleMarker) {
@@ -682,7 +833,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "mv cut outfile.dat; exit 0; fi",
                     "Error: outfile.dat for the window M1 M2 (trait position 1) has no THETAS "
                     "line in evaluation 2 of 6, so the trait's place in that evaluation is "
-                    "unknown\n"}),
+                    "unknown\n"},
+        // The second evaluation's place printed where the datafile asked for
+        // theta 0.018127 (a fifth of the 10 cM between M1 and M2).
+        EngineFault{"EvaluationAtAnotherPlace", "linkmaporlex",
+                    "n=$(cat calls 2>/dev/null || echo 0); echo $((n + 1)) > calls; "
+                    "if [ $n -eq 1 ]; then @engine \"$@\" || exit; "
+                    "awk '/^THETAS/ && ++t == 2 { print \"THETAS  0.300  0.000\"; next } "
+                    "{ print }' outfile.dat > cut && mv cut outfile.dat; exit 0; fi",
+                    "Error: outfile.dat for the window M1 M2 (trait position 1) places "
+                    "evaluation 2 of 6 at THETAS 0.300000 0.000000, where the datafile asked "
+                    "for THETAS 0.018127 0.075235\n"}),
     [](const ::testing::TestParamInfo<EngineFault>& info) { return info.param.label; });
 
 TEST_F(MultipointRun, AResultFileThatCannotBeWrittenFailsTheRunAndNoneTakesItsPlace) {
@@ -724,3 +885,65 @@ TEST_F(MultipointRun, MarkerAndPhenotypeSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table part of a result file: from its first phenotype on (the header
+// before it names the input files).
+std::string tablesOf(const std::string& text) {
+    const size_t start = text.find("Phenotype: ");
+    EXPECT_NE(start, std::string::npos) << text;
+    return start == std::string::npos ? "" : text.substr(start);
+}
+
+}  // namespace
+
+// The same families pre-MAKEPED and post-MAKEPED: every by-family file names
+// each pedigree by the id of the user's file, with the same values.
+TEST_F(MultipointRun, ByFamilyFilesOfBothFormsNameThePedigreesAlike) {
+    writeData(3);
+    // Pedigree ids of a published set in place of 1 and 2.
+    const std::vector<std::string> ids = {"1020304", "3030101"};
+    std::string post;
+    std::string pre;
+    for (const std::string& line : test_support::linesOf(pedigreeFile(3))) {
+        std::vector<std::string> words = test_support::wordsOf(line);
+        words[0] = ids.at(static_cast<size_t>(std::stoi(words[0]) - 1));
+        for (size_t w = 0; w < words.size(); ++w) {
+            post += (w == 0 ? "" : " ") + words[w];
+            // Before MAKEPED: no pointer columns and no proband column.
+            if (w < 4 || w == 7 || w > 8) {
+                pre += (w == 0 ? "" : " ") + words[w];
+            }
+        }
+        post += '\n';
+        pre += '\n';
+    }
+    writeText("families.ped", post);
+    writeText("families.pre", pre);
+    const std::vector<std::string> files = {"_singlepoint_by_family.out",
+                                            "_singlepoint_nuc_by_family.out",
+                                            "_multipoint_by_family.out"};
+    std::map<std::string, std::string> tables;
+    for (const std::string& form : {"post", "pre"}) {
+        const std::string pedigreeOption =
+            form == std::string("post") ? "--post --ped families.ped" : "--ped families.pre";
+        const CommandResult result = test_support::runProgram(
+            "orlex", "--singlepoint --nuclear --multipoint --byfamily --wsize 2 " + pedigreeOption +
+                         " --map markers.map --model reduced.model --prefix " + form);
+        ASSERT_EQ(result.status, 0) << result.output;
+        for (const std::string& file : files) {
+            tables[form + file] = tablesOf(readText(form + file));
+        }
+    }
+    for (const std::string& file : files) {
+        EXPECT_EQ(tables.at("pre" + file), tables.at("post" + file)) << file;
+    }
+    const std::string multipoint = readText("pre_multipoint_by_family.out");
+    for (const std::string& window : {"M1 M2 ", "M2 M3 "}) {
+        const auto rows = windowTable(multipoint, window);
+        ASSERT_EQ(rows.size(), 2u) << multipoint;
+        EXPECT_EQ(rows[0].first, ids[0]);
+        EXPECT_EQ(rows[1].first, ids[1]);
+    }
+}
