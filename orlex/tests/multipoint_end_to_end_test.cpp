@@ -420,9 +420,15 @@ TEST_F(MultipointRun, StepsTooFineForTheEngineAreRefusedBeforeItRuns) {
 }
 
 // Two markers at one place make a window of no width: its chart still
-// draws every point on the page.
+// draws every point on the page. M2 carries M1's genotypes, since no child
+// can be recombinant between two markers at one place.
 TEST_F(MultipointRun, AWindowOfNoWidthIsDrawnOnThePage) {
-    writeData(2);
+    std::istringstream lines(pedigreeFile(1));
+    std::string pedigrees;
+    for (std::string line; std::getline(lines, line);) {
+        pedigrees += line + "  " + line.substr(line.size() - 3) + "\n";
+    }
+    writeData(2, pedigrees);
     writeText("markers.map", "CHROMOSOME haldane MARKER\n1 5.0 M1\n1 5.0 M2\n");
     const CommandResult result = orlex("--wsize 2");
     ASSERT_EQ(result.status, 0) << result.output;
