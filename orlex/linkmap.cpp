@@ -7,6 +7,7 @@
 #include <numeric>
 #include <system_error>
 
+#include "commands.h"
 #include "locus_file.h"
 #include "marker_info.h"
 #include "marker_map.h"

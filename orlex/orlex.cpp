@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "locus_file.h"
+#include "run_files.h"
 #include "utilities.h"
 
 static bool failed(const std::string& message) {

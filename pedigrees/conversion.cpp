@@ -8,9 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#include "commands.h"
 #include "marker_map.h"
 #include "pedigrees.h"
-#include "utilities.h"
+#include "text_files.h"
 
 static void printEngineErrorBox(const std::string& message, const std::string& command,
                                 const EngineRun& run, bool verbose) {

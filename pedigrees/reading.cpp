@@ -17,6 +17,7 @@
 
 #include "marker_map.h"
 #include "pedigrees.h"
+#include "run_files.h"
 #include "utilities.h"
 
 // Leading columns: pedigree, person, father, mother, then either sex alone

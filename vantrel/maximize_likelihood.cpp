@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "commands.h"
 #include "likelihoods.h"
-#include "utilities.h"
 #include "vantrel.h"
 
 Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed,

@@ -10,6 +10,7 @@
 #include "likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
+#include "run_files.h"
 #include "utilities.h"
 #include "version.h"
 #include "vt_results.h"
