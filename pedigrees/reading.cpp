@@ -33,6 +33,14 @@ static void printFailure(const std::string& reason) {
     std::cout << "...failed" << std::endl << (marked ? "" : "Error: ") << reason << std::endl;
 }
 
+// A failure whose line names the file, and the line where there is one: the
+// driver adds no line of its own.
+static bool failNamingFile(Pedigrees& store, const std::string& reason) {
+    printFailure(reason);
+    store.failureNamedFile = true;
+    return false;
+}
+
 // Asked twice per person and marker: one character compared in place, not
 // four string comparisons.
 static bool isMissingAllele(std::string_view allele) {
@@ -444,13 +452,14 @@ static Person* validatedPerson(const Pedigrees* validated, const std::string& pe
 }
 
 bool Pedigrees::readPedigreeFile(const std::string& fileName) {
+    failureNamedFile = false;
     try {
         return readAndCheckPedigreeFile(fileName);
     } catch (const std::bad_alloc&) {
         MemoryReserve::release();
-        printFailure(outOfMemoryMessage("reading the pedigree file " + fileName,
-                                        countPersonLines(fileName), getPedigreePersonCount()));
-        return false;
+        return failNamingFile(
+            *this, outOfMemoryMessage("reading the pedigree file " + fileName,
+                                      countPersonLines(fileName), getPedigreePersonCount()));
     }
 }
 
@@ -526,15 +535,15 @@ class PersonLineReader {
             return c.size() > longestInputWord;
         });
         if (tooLong != columns.end()) {
-            printFailure("Error: The pedigree file " + fileName_ + ": " + tooLongWordProblem(line));
-            return false;
+            return failNamingFile(
+                store_, "Error: The pedigree file " + fileName_ + ": " + tooLongWordProblem(line));
         }
         if (static_cast<int>(columns.size()) - trailingCount_ != expectedColumns_) {
-            printFailure(columnCountMessage(
-                fileName_, line, std::string(columns[0]),
-                std::string(columns.size() > 1 ? columns[1] : std::string_view()),
-                static_cast<int>(columns.size()), expectedColumns_ + trailingCount_));
-            return false;
+            return failNamingFile(
+                store_, columnCountMessage(
+                            fileName_, line, std::string(columns[0]),
+                            std::string(columns.size() > 1 ? columns[1] : std::string_view()),
+                            static_cast<int>(columns.size()), expectedColumns_ + trailingCount_));
         }
         return true;
     }
@@ -583,6 +592,7 @@ class PersonLineReader {
                             fileName_) ||
              !checkEngineId("person id " + personId + " of pedigree " + pedigreeId, personId,
                             store_.engineLimits.persons, line, fileName_))) {
+            store_.failureNamedFile = true;
             return false;
         }
         if (person.sex != "1" && person.sex != "2") {
@@ -598,11 +608,11 @@ class PersonLineReader {
             return true;
         }
         if (!isAffectionStatus(person.affection)) {
-            printFailure("Error: Affection status " + person.affection + " of person " +
-                         person.leading.personId + " of pedigree " + person.leading.pedigreeId +
-                         " at line " + IntToString(person.leading.line) + " of pedigree file " +
-                         fileName_ + ": use 0 (unknown), 1 (unaffected) or 2 (affected)");
-            return false;
+            return failNamingFile(
+                store_, "Error: Affection status " + person.affection + " of person " +
+                            person.leading.personId + " of pedigree " + person.leading.pedigreeId +
+                            " at line " + IntToString(person.leading.line) + " of pedigree file " +
+                            fileName_ + ": use 0 (unknown), 1 (unaffected) or 2 (affected)");
         }
         if (store_.liabilityClassColumn && person.liabilityClass == "0") {
             printFailure("Liability class can't be 0 at line: " + IntToString(person.leading.line));
@@ -632,13 +642,13 @@ class PersonLineReader {
             }
             if (hemizygous && allele1 != allele2 && !isMissingAllele(allele1) &&
                 !isMissingAllele(allele2)) {
-                printFailure("Error: Pedigree file " + fileName_ + ", line " + IntToString(line) +
-                             ": person " + personId + " of pedigree " + pedigreeId +
-                             " is a male heterozygous (" + std::string(allele1) + "/" +
-                             std::string(allele2) + ") at marker " +
-                             store_.markerMap->getMarkerName(markerKeys_[i]) +
-                             " (marker_index: " + IntToString(i) + ") of X-linked data");
-                return false;
+                return failNamingFile(
+                    store_, "Error: Pedigree file " + fileName_ + ", line " + IntToString(line) +
+                                ": person " + personId + " of pedigree " + pedigreeId +
+                                " is a male heterozygous (" + std::string(allele1) + "/" +
+                                std::string(allele2) + ") at marker " +
+                                store_.markerMap->getMarkerName(markerKeys_[i]) +
+                                " (marker_index: " + IntToString(i) + ") of X-linked data");
             }
         }
         return true;
@@ -776,10 +786,10 @@ static bool readColumnPlan(Pedigrees& store, const std::string& fileName, std::i
         return false;
     }
     if (scan.oddLineNumber != 0) {
-        printFailure(columnCountMessage(fileName, scan.oddLineNumber, scan.oddPedigreeId,
-                                        scan.oddPersonId, scan.oddColumnCount,
-                                        static_cast<int>(scan.firstLine.size())));
-        return false;
+        return failNamingFile(
+            store,
+            columnCountMessage(fileName, scan.oddLineNumber, scan.oddPedigreeId, scan.oddPersonId,
+                               scan.oddColumnCount, static_cast<int>(scan.firstLine.size())));
     }
     const TrailingColumns trailing(scan.firstLine);
     if (trailing.makeped) {
@@ -801,9 +811,8 @@ static bool readColumnPlan(Pedigrees& store, const std::string& fileName, std::i
     in.clear();
     in.seekg(0);
     if (!in) {
-        printFailure("Error: The pedigree file " + fileName +
-                     " cannot be read a second time: save it as a file first");
-        return false;
+        return failNamingFile(store, "Error: The pedigree file " + fileName +
+                                         " cannot be read a second time: save it as a file first");
     }
     return true;
 }
@@ -822,13 +831,12 @@ bool Pedigrees::readAndCheckPedigreeFile(const std::string& fileName) {
     // converter hands it to MAKEPED after the check.
     const std::string problem = inputFileProblem(fileName);
     if (!problem.empty()) {
-        printFailure("Error: The pedigree file " + fileName + " " + problem);
-        return false;
+        return failNamingFile(*this, "Error: The pedigree file " + fileName + " " + problem);
     }
     std::ifstream in(fileName);
     if (!in) {
-        printFailure("Error: Unable to open pedigree file " + fileName + " for reading.");
-        return false;
+        return failNamingFile(*this,
+                              "Error: Unable to open pedigree file " + fileName + " for reading.");
     }
     if (!readColumnPlan(*this, fileName, in)) {
         return false;
@@ -849,6 +857,7 @@ bool Pedigrees::readAndCheckPedigreeFile(const std::string& fileName) {
     pedigreeFileRead = true;
     in.close();
     if (!checkPointerColumns(reader.pointerColumns(), fileName)) {
+        failureNamedFile = true;
         return false;
     }
 
