@@ -20,6 +20,7 @@
 
 #include "hrr.h"
 #include "marker_info.h"
+#include "probability.h"
 #include "utilities.h"
 
 template <typename Step>

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "marker_map.h"
+#include "text_files.h"
 #include "utilities.h"
 
 static bool isSpace(char c) {
@@ -658,22 +658,6 @@ bool LinkageLocusFile::writeLocusFile(const std::string& fileName,
         std::cout << error << '\n';
         return false;
     }
-    const std::string text = toString();
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::cout << "Error: Unable to open " << fileName << " for writing!\n";
-        return false;
-    }
-    out << text;
-    out.close();
-    if (!out) {
-        // A cut-off file must not be read by the engine as a whole one.
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(fileName, ignored)) {
-            std::filesystem::remove(fileName, ignored);
-        }
-        std::cout << "Error: Unable to write " << fileName << "!\n";
-        return false;
-    }
-    return true;
+    // Whole or not at all, and in place at once: the engine reads it next.
+    return writeTextFile(fileName, toString());
 }

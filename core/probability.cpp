@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "utilities.h"
+#include "probability.h"
 
 static constexpr double kInverseSqrtTwoPi = 0.3989422804014327;
 

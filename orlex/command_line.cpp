@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orlex.h"
-#include "utilities.h"
+#include "run_files.h"
 
 static const char* const version = "1.0.0";
 

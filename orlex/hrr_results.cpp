@@ -16,6 +16,7 @@
 #include "orlex.h"
 #include "pedigrees.h"
 #include "postscript.h"
+#include "probability.h"
 #include "utilities.h"
 
 std::string Hrr::welcome() {

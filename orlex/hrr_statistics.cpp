@@ -11,6 +11,7 @@
 
 #include "hrr.h"
 #include "marker_info.h"
+#include "probability.h"
 #include "utilities.h"
 
 std::string hrrPValueField(double value) {

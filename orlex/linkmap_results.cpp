@@ -11,6 +11,7 @@
 #include "orlex.h"
 #include "pedigrees.h"
 #include "postscript.h"
+#include "text_files.h"
 #include "utilities.h"
 
 static constexpr double ln10 = 2.302585092994046;

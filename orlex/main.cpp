@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "commands.h"
 #include "orlex.h"
 #include "record_memory.h"
 #include "replacement_file.h"

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "commands.h"
 #include "locus_file.h"
 #include "marker_info.h"
 #include "marker_map.h"

@@ -5,7 +5,6 @@
 
 #include "heterogeneity.h"
 #include "mlink.h"
-#include "utilities.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "locus_file.h"
+#include "run_files.h"
 #include "utilities.h"
 
 static bool failed(const std::string& message) {
@@ -159,8 +160,13 @@ void Orlex::copySettingsIntoStore() {
 }
 
 bool Orlex::readPedigrees() {
+    // Where the reader's Error line names the file and the line, it is the
+    // only one.
     if (postMakeped) {
-        return pedigrees->readPedigreeFile(pedigreeFile) ||
+        if (pedigrees->readPedigreeFile(pedigreeFile)) {
+            return true;
+        }
+        return !pedigrees->failureNamedFile &&
                failed("Reading the pedigree file " + pedigreeFile + " failed");
     }
     if (pedigrees->readAndConvertPreToLinkage(pedigreeFile)) {
@@ -173,7 +179,8 @@ bool Orlex::readPedigrees() {
                   << std::endl;
         return false;
     }
-    return failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
+    return !pedigrees->failureNamedFile &&
+           failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
                   " failed");
 }
 

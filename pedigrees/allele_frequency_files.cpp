@@ -8,7 +8,7 @@
 #include "marker_info.h"
 #include "marker_map.h"
 #include "pedigrees.h"
-#include "utilities.h"
+#include "text_files.h"
 
 namespace {
 

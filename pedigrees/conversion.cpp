@@ -8,9 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#include "commands.h"
 #include "marker_map.h"
 #include "pedigrees.h"
-#include "utilities.h"
+#include "text_files.h"
 
 static void printEngineErrorBox(const std::string& message, const std::string& command,
                                 const EngineRun& run, bool verbose) {
@@ -92,6 +93,7 @@ class ValidationStore {
 
 bool Pedigrees::readAndConvertPreToLinkage(const std::string& fileName, bool skipMendelianErrors) {
     pedigreeFileName = fileName;
+    failureNamedFile = false;
     // Written into the working directory, never beside the input: the input
     // folder may be read-only or hold a file of that name.
     const std::string convertedFileName =
@@ -132,6 +134,7 @@ bool Pedigrees::readAndConvertPreToLinkage(const std::string& fileName, bool ski
     validating.countAllelesOnRead = false;
     const bool validated = validating.readPedigreeFile(fileName);
     mendelianErrorsFound = validating.mendelianErrorsFound;
+    failureNamedFile = validating.failureNamedFile;
     // The validation read writes the reports of the file.
     reportFileLost = reportFileLost || validating.reportFileLost;
     if (!validated) {

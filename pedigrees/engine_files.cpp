@@ -2,8 +2,6 @@
 // LINKAGE leading columns, the chosen phenotype columns and marker columns.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "marker_info.h"
 #include "pedigrees.h"
+#include "replacement_file.h"
 #include "utilities.h"
 
 static bool isDigits(const std::string& id) {
@@ -224,8 +223,10 @@ bool Pedigrees::writePedigreeFile(const std::string& fileName,
 }
 
 bool Pedigrees::writePedigreeFile(const std::string& fileName) {
-    std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-    if (!out) {
+    // The engine reads the file as soon as it is written: never a part of
+    // the families, and never held back with the run's results.
+    ReplacementFile out;
+    if (!out.open(fileName)) {
         std::cout << "Error: Unable to open " << fileName << " for wreiting!" << std::endl;
         return false;
     }
@@ -246,16 +247,9 @@ bool Pedigrees::writePedigreeFile(const std::string& fileName) {
     }
     const std::string_view text = writing.text.view();
 
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (out.fail()) {
-        // A truncated pedigree file would hand the engine a part of the
-        // families; no such file is left behind.
+    out.stream().write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out.commit()) {
         std::cout << "Error: Unable to write " << fileName << "!" << std::endl;
-        std::error_code ignored;
-        if (std::filesystem::is_regular_file(fileName, ignored)) {
-            std::filesystem::remove(fileName, ignored);
-        }
         return false;
     }
     return true;

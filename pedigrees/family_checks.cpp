@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pedigrees.h"
-#include "utilities.h"
+#include "text_files.h"
 
 namespace {
 

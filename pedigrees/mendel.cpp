@@ -12,6 +12,7 @@
 #include "marker_map.h"
 #include "pedigrees.h"
 #include "sibship_placement.h"
+#include "text_files.h"
 #include "utilities.h"
 
 namespace {

@@ -131,6 +131,9 @@ class Pedigrees {
     // A report ("family.err", "mendel.err") could not be written: the run
     // goes on, and its driver ends it as failed once the rest is written.
     bool reportFileLost = false;
+    // The last failed read of a pedigree file printed an Error line naming
+    // the file (and the line): its driver adds no second one.
+    bool failureNamedFile = false;
 
     // Mendelian consistency check; the sibship members are the working
     // state of one child-marker check.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "marker_map.h"
 #include "pedigrees.h"
+#include "run_files.h"
 #include "utilities.h"
 
 // Leading columns: pedigree, person, father, mother, then either sex alone
@@ -29,6 +31,14 @@ static constexpr int postMakepedLeadingColumns = 9;
 static void printFailure(const std::string& reason) {
     const bool marked = reason.rfind("Error: ", 0) == 0;
     std::cout << "...failed" << std::endl << (marked ? "" : "Error: ") << reason << std::endl;
+}
+
+// A failure whose line names the file, and the line where there is one: the
+// driver adds no line of its own.
+static bool failNamingFile(Pedigrees& store, const std::string& reason) {
+    printFailure(reason);
+    store.failureNamedFile = true;
+    return false;
 }
 
 // Asked twice per person and marker: one character compared in place, not
@@ -442,14 +452,369 @@ static Person* validatedPerson(const Pedigrees* validated, const std::string& pe
 }
 
 bool Pedigrees::readPedigreeFile(const std::string& fileName) {
+    failureNamedFile = false;
     try {
         return readAndCheckPedigreeFile(fileName);
     } catch (const std::bad_alloc&) {
         MemoryReserve::release();
-        printFailure(outOfMemoryMessage("reading the pedigree file " + fileName,
-                                        countPersonLines(fileName), getPedigreePersonCount()));
+        return failNamingFile(
+            *this, outOfMemoryMessage("reading the pedigree file " + fileName,
+                                      countPersonLines(fileName), getPedigreePersonCount()));
+    }
+}
+
+// The columns of one person's line that come before the alleles, as texts.
+struct PersonLine {
+    // The ids, parents, pointer and proband columns and the line number.
+    PointerColumns leading;
+    std::string sex;
+    std::string affection;
+    std::string liabilityClass;
+    std::size_t firstAllele = 0;
+    // The ids before the conversion, which a converted file's line carries.
+    std::string originalPedigreeId;
+    std::string originalPersonId;
+};
+
+// Reads the person lines of one pedigree file into the store. Each line is
+// checked whole before its person is made; the first fault ends the reading
+// with its "Error: " line.
+class PersonLineReader {
+  public:
+    PersonLineReader(Pedigrees& store, const std::string& fileName)
+        : store_(store),
+          fileName_(fileName),
+          expectedColumns_(leadingColumns(store) + 2 * store.markerCount) {
+        markerKeys_.reserve(store.markerCount);
+        for (int i = 0; i < store.markerCount; ++i) {
+            markerKeys_.push_back(IntToString(i));
+        }
+        // Genotypes are made in the key order of their tree ("10" before
+        // "2"), which builds each person's tree in one pass.
+        markersInKeyOrder_.resize(static_cast<std::size_t>(store.markerCount));
+        std::iota(markersInKeyOrder_.begin(), markersInKeyOrder_.end(), 0);
+        std::sort(markersInKeyOrder_.begin(), markersInKeyOrder_.end(),
+                  [this](int a, int b) { return markerKeys_[a] < markerKeys_[b]; });
+        genotypes_.reserve(store.markerCount);
+    }
+
+    // Adds the person of the line to its pedigree; false after the "Error: "
+    // line of the line's first fault.
+    bool read(const std::vector<std::string_view>& columns, int line) {
+        if (trailingCount_ < 0) {
+            // Taken from the first line, as the column plan does.
+            trailingCount_ = TrailingColumns(columns).count();
+        }
+        if (!checkColumns(columns, line)) {
+            return false;
+        }
+        PersonLine person = leadingColumnsOf(columns, line);
+        if (!checkIds(person) || !checkTraitColumns(person) || !checkAlleles(person, columns)) {
+            return false;
+        }
+        readOriginalIds(person, columns);
+        if (store_.linkageFormat) {
+            pointerColumns_.push_back(person.leading);
+        }
+        return addToPedigree(makePerson(person, columns), person);
+    }
+
+    // The pointer columns of every person read, for checkPointerColumns.
+    const std::vector<PointerColumns>& pointerColumns() const { return pointerColumns_; }
+
+  private:
+    static int leadingColumns(const Pedigrees& store) {
+        return (store.linkageFormat ? postMakepedLeadingColumns : preMakepedLeadingColumns) +
+               (store.affectionStatusColumn ? 1 : 0) +
+               (store.affectionStatusColumn && store.liabilityClassColumn ? 1 : 0);
+    }
+
+    // No word too long, and the column count the plan expects.
+    bool checkColumns(const std::vector<std::string_view>& columns, int line) const {
+        const auto tooLong = std::find_if(columns.begin(), columns.end(), [](std::string_view c) {
+            return c.size() > longestInputWord;
+        });
+        if (tooLong != columns.end()) {
+            return failNamingFile(
+                store_, "Error: The pedigree file " + fileName_ + ": " + tooLongWordProblem(line));
+        }
+        if (static_cast<int>(columns.size()) - trailingCount_ != expectedColumns_) {
+            return failNamingFile(
+                store_, columnCountMessage(
+                            fileName_, line, std::string(columns[0]),
+                            std::string(columns.size() > 1 ? columns[1] : std::string_view()),
+                            static_cast<int>(columns.size()), expectedColumns_ + trailingCount_));
+        }
+        return true;
+    }
+
+    PersonLine leadingColumnsOf(const std::vector<std::string_view>& columns, int line) const {
+        PersonLine person;
+        PointerColumns& leading = person.leading;
+        leading.line = line;
+        std::size_t c = 0;
+        leading.pedigreeId = columns[c++];
+        leading.personId = columns[c++];
+        leading.fatherId = columns[c++];
+        leading.motherId = columns[c++];
+        if (store_.linkageFormat) {
+            for (std::string& pointer : leading.pointers) {
+                pointer = columns[c++];
+            }
+        }
+        person.sex = columns[c++];
+        if (store_.linkageFormat) {
+            leading.proband = columns[c++];
+        }
+        if (store_.affectionStatusColumn) {
+            person.affection = columns[c++];
+            if (store_.liabilityClassColumn) {
+                person.liabilityClass = columns[c++];
+            }
+        }
+        person.firstAllele = c;
+        return person;
+    }
+
+    bool checkIds(const PersonLine& person) const {
+        const std::string& pedigreeId = person.leading.pedigreeId;
+        const std::string& personId = person.leading.personId;
+        const int line = person.leading.line;
+        // Trees treat the key "NIL" as an empty leaf: such a pedigree or
+        // person could be stored but never found again.
+        if (pedigreeId == "NIL" || personId == "NIL") {
+            printFailure("Pedigree and person ids can't be NIL at line: " + IntToString(line) +
+                         " Pedigree " + pedigreeId + " Person " + personId);
+            return false;
+        }
+        if (store_.linkageFormat &&
+            (!checkEngineId("pedigree id " + pedigreeId, pedigreeId, maxPedigreeId, line,
+                            fileName_) ||
+             !checkEngineId("person id " + personId + " of pedigree " + pedigreeId, personId,
+                            store_.engineLimits.persons, line, fileName_))) {
+            store_.failureNamedFile = true;
+            return false;
+        }
+        if (person.sex != "1" && person.sex != "2") {
+            printFailure("Unknown gender status: Pedigree: " + pedigreeId + " Person: " + personId +
+                         " sex: " + person.sex);
+            return false;
+        }
+        return true;
+    }
+
+    bool checkTraitColumns(const PersonLine& person) const {
+        if (!store_.affectionStatusColumn) {
+            return true;
+        }
+        if (!isAffectionStatus(person.affection)) {
+            return failNamingFile(
+                store_, "Error: Affection status " + person.affection + " of person " +
+                            person.leading.personId + " of pedigree " + person.leading.pedigreeId +
+                            " at line " + IntToString(person.leading.line) + " of pedigree file " +
+                            fileName_ + ": use 0 (unknown), 1 (unaffected) or 2 (affected)");
+        }
+        if (store_.liabilityClassColumn && person.liabilityClass == "0") {
+            printFailure("Liability class can't be 0 at line: " + IntToString(person.leading.line));
+            return false;
+        }
+        return true;
+    }
+
+    bool checkAlleles(const PersonLine& person,
+                      const std::vector<std::string_view>& columns) const {
+        const std::string& pedigreeId = person.leading.pedigreeId;
+        const std::string& personId = person.leading.personId;
+        const int line = person.leading.line;
+        // A male carries one X: two different alleles of a male are a typing
+        // or coding fault that the engine would take for a genotype.
+        const bool hemizygous = store_.xlinked && person.sex == "1";
+        std::size_t c = person.firstAllele;
+        for (int i = 0; i < store_.markerCount; ++i) {
+            const std::string_view allele1 = columns[c++];
+            const std::string_view allele2 = columns[c++];
+            if ((allele1 == "0") != (allele2 == "0")) {
+                printFailure("Pedigree " + pedigreeId + " Person " + personId + " halftyped (" +
+                             std::string(allele1) + "/" + std::string(allele2) +
+                             ") at marker_index: " + IntToString(i) + ", line " +
+                             IntToString(line) + "\n *** Problem with pedigree file format? ***");
+                return false;
+            }
+            if (hemizygous && allele1 != allele2 && !isMissingAllele(allele1) &&
+                !isMissingAllele(allele2)) {
+                return failNamingFile(
+                    store_, "Error: Pedigree file " + fileName_ + ", line " + IntToString(line) +
+                                ": person " + personId + " of pedigree " + pedigreeId +
+                                " is a male heterozygous (" + std::string(allele1) + "/" +
+                                std::string(allele2) + ") at marker " +
+                                store_.markerMap->getMarkerName(markerKeys_[i]) +
+                                " (marker_index: " + IntToString(i) + ") of X-linked data");
+            }
+        }
+        return true;
+    }
+
+    void readOriginalIds(PersonLine& person, const std::vector<std::string_view>& columns) const {
+        if (!store_.convertedLinkageFormat) {
+            return;
+        }
+        const std::size_t c = person.firstAllele + 2 * static_cast<std::size_t>(store_.markerCount);
+        const auto token = [&](std::size_t i) {
+            return i < columns.size() ? std::string(columns[i]) : std::string();
+        };
+        if (token(c) == "Ped:") {
+            person.originalPedigreeId = token(c + 1);
+        }
+        if (token(c + 2) == "Per:") {
+            person.originalPersonId = token(c + 3);
+        }
+    }
+
+    std::unique_ptr<Person> makePerson(const PersonLine& line,
+                                       const std::vector<std::string_view>& columns) {
+        const PointerColumns& leading = line.leading;
+        auto person = std::make_unique<Person>(leading.pedigreeId, leading.personId,
+                                               leading.fatherId, leading.motherId, line.sex);
+        if (store_.linkageFormat) {
+            person->setFOID(leading.pointers[0]);
+            person->setNPSID(leading.pointers[1]);
+            person->setNMSID(leading.pointers[2]);
+            person->setProbandStatus(leading.proband);
+        }
+        if (store_.affectionStatusColumn && !isMissingAffection(line.affection)) {
+            person->addPhenotype(new Phenotype("DISEASE_LOCUS", line.affection));
+        }
+        if (store_.affectionStatusColumn && store_.liabilityClassColumn &&
+            !isMissingLiabilityClass(line.liabilityClass)) {
+            person->addPhenotype(new Phenotype("LIABILITY_CLASS", line.liabilityClass));
+        }
+        person->setOriginalPedigreeId(line.originalPedigreeId);
+        person->setOriginalPersonId(line.originalPersonId);
+        addGenotypes(*person, line, columns);
+        return person;
+    }
+
+    void addGenotypes(Person& person, const PersonLine& line,
+                      const std::vector<std::string_view>& columns) {
+        const std::size_t firstAllele = line.firstAllele;
+        // The conversion copies the genotype columns as they stand, so a
+        // person of a converted file takes over the genotype tree of its
+        // validated original where the line shows the very same genotypes,
+        // instead of making every record a second time.
+        Person* const original =
+            validatedPerson(store_.validatedStore, line.originalPedigreeId, line.originalPersonId);
+        if (original != nullptr && original->markerTree != nullptr &&
+            holdsGenotypesOf(*original->markerTree, columns, firstAllele, markersInKeyOrder_,
+                             markerKeys_)) {
+            std::swap(person.markerTree, original->markerTree);
+            return;
+        }
+        genotypes_.clear();
+        for (const int i : markersInKeyOrder_) {
+            const std::string_view allele1 = columns[firstAllele + 2 * static_cast<std::size_t>(i)];
+            const std::string_view allele2 =
+                columns[firstAllele + 2 * static_cast<std::size_t>(i) + 1];
+            if (!isMissingAllele(allele1) && !isMissingAllele(allele2)) {
+                genotypes_.push_back(new Marker(markerKeys_[i], allele1, allele2));
+            }
+        }
+        if (!person.getMarkerTree()->insertSorted(genotypes_)) {
+            for (Marker* genotype : genotypes_) {
+                if (!person.addMarker(genotype)) {
+                    delete genotype;
+                }
+            }
+        }
+    }
+
+    // Hands the person to its pedigree, made when it is the pedigree's first.
+    bool addToPedigree(std::unique_ptr<Person> person, const PersonLine& line) {
+        const std::string& pedigreeId = line.leading.pedigreeId;
+        if (previousPedigree_ == nullptr || pedigreeId != previousPedigreeId_) {
+            previousPedigree_ = store_.pedigreeTree->find(pedigreeId);
+            if (previousPedigree_ == nullptr) {
+                previousPedigree_ = new Pedigree(pedigreeId);
+                previousPedigree_->originalPedigreeId = line.originalPedigreeId;
+                store_.pedigreeTree->insert(previousPedigree_);
+            }
+            previousPedigreeId_ = pedigreeId;
+        }
+        if (!previousPedigree_->addPerson(person.get())) {
+            printFailure("Duplicate person at line: " + IntToString(line.leading.line) +
+                         " personid: " + line.leading.personId +
+                         "\n *** Problem with pedigree file format? ***");
+            return false;
+        }
+        // The pedigree owns the person now.
+        static_cast<void>(person.release());
+        return true;
+    }
+
+    Pedigrees& store_;
+    const std::string& fileName_;
+    const int expectedColumns_;
+    int trailingCount_ = -1;
+    std::vector<std::string> markerKeys_;
+    std::vector<int> markersInKeyOrder_;
+    std::vector<Marker*> genotypes_;
+    std::vector<PointerColumns> pointerColumns_;
+    std::string previousPedigreeId_;
+    Pedigree* previousPedigree_ = nullptr;
+};
+
+// The column plan: the markers the file holds, which must be the map's,
+// or, without a map, a map made from the file's columns. Leaves the stream
+// at the file's start.
+static bool readColumnPlan(Pedigrees& store, const std::string& fileName, std::ifstream& in) {
+    if (store.markerCount == 0) {
+        if (!store.makeMapFile(fileName)) {
+            printFailure(
+                "Unable to generate mapfile for pedigree file that hasn't a standard column count");
+            return false;
+        }
+        if (!store.mapFileName.empty() && store.markerCount > 0) {
+            std::cout << "Warning: The map file " << store.mapFileName
+                      << " holds no marker: a map of " << store.markerCount
+                      << " markers named by their column (MARKER1, ...), 10 cM apart, is used"
+                      << std::endl;
+        }
+        return true;
+    }
+    const ColumnScan scan = scanColumns(in);
+    if (scan.firstLine.size() < 2) {
+        printFailure("Unable to read pedigree file that hasn't a standard column count");
         return false;
     }
+    if (scan.oddLineNumber != 0) {
+        return failNamingFile(
+            store,
+            columnCountMessage(fileName, scan.oddLineNumber, scan.oddPedigreeId, scan.oddPersonId,
+                               scan.oddColumnCount, static_cast<int>(scan.firstLine.size())));
+    }
+    const TrailingColumns trailing(scan.firstLine);
+    if (trailing.makeped) {
+        std::cout << "(Pedigree file contains MAKEPED extra columns at the end...ignoring them)"
+                  << std::endl;
+    }
+    if (trailing.slink) {
+        std::cout << "(Pedigree file contains SLINK extra columns at the end...ignoring them)"
+                  << std::endl;
+    }
+    const int remaining = static_cast<int>(scan.firstLine.size()) - trailing.count();
+    const int countingBase = store.linkageFormat ? 10 : 6;
+    const int fileMarkers = (store.affectionStatusColumn ? 0 : 1) + (remaining - countingBase) / 2;
+    if (fileMarkers != store.markerCount) {
+        printFailure("Pedigree file contains " + IntToString(fileMarkers) +
+                     " marker(s) and mapfile claims " + IntToString(store.markerCount));
+        return false;
+    }
+    in.clear();
+    in.seekg(0);
+    if (!in) {
+        return failNamingFile(store, "Error: The pedigree file " + fileName +
+                                         " cannot be read a second time: save it as a file first");
+    }
+    return true;
 }
 
 bool Pedigrees::readAndCheckPedigreeFile(const std::string& fileName) {
@@ -466,67 +831,15 @@ bool Pedigrees::readAndCheckPedigreeFile(const std::string& fileName) {
     // converter hands it to MAKEPED after the check.
     const std::string problem = inputFileProblem(fileName);
     if (!problem.empty()) {
-        printFailure("Error: The pedigree file " + fileName + " " + problem);
-        return false;
+        return failNamingFile(*this, "Error: The pedigree file " + fileName + " " + problem);
     }
     std::ifstream in(fileName);
     if (!in) {
-        printFailure("Error: Unable to open pedigree file " + fileName + " for reading.");
-        return false;
+        return failNamingFile(*this,
+                              "Error: Unable to open pedigree file " + fileName + " for reading.");
     }
-
-    const int leadingColumns =
-        (linkageFormat ? postMakepedLeadingColumns : preMakepedLeadingColumns) +
-        (affectionStatusColumn ? 1 : 0) + (affectionStatusColumn && liabilityClassColumn ? 1 : 0);
-
-    if (markerCount == 0) {
-        if (!makeMapFile(fileName)) {
-            printFailure(
-                "Unable to generate mapfile for pedigree file that hasn't a standard column count");
-            return false;
-        }
-        if (!mapFileName.empty() && markerCount > 0) {
-            std::cout << "Warning: The map file " << mapFileName << " holds no marker: a map of "
-                      << markerCount
-                      << " markers named by their column (MARKER1, ...), 10 cM apart, is used"
-                      << std::endl;
-        }
-    } else {
-        const ColumnScan scan = scanColumns(in);
-        if (scan.firstLine.size() < 2) {
-            printFailure("Unable to read pedigree file that hasn't a standard column count");
-            return false;
-        }
-        if (scan.oddLineNumber != 0) {
-            printFailure(columnCountMessage(fileName, scan.oddLineNumber, scan.oddPedigreeId,
-                                            scan.oddPersonId, scan.oddColumnCount,
-                                            static_cast<int>(scan.firstLine.size())));
-            return false;
-        }
-        const TrailingColumns trailing(scan.firstLine);
-        if (trailing.makeped) {
-            std::cout << "(Pedigree file contains MAKEPED extra columns at the end...ignoring them)"
-                      << std::endl;
-        }
-        if (trailing.slink) {
-            std::cout << "(Pedigree file contains SLINK extra columns at the end...ignoring them)"
-                      << std::endl;
-        }
-        const int remaining = static_cast<int>(scan.firstLine.size()) - trailing.count();
-        const int countingBase = linkageFormat ? 10 : 6;
-        const int fileMarkers = (affectionStatusColumn ? 0 : 1) + (remaining - countingBase) / 2;
-        if (fileMarkers != markerCount) {
-            printFailure("Pedigree file contains " + IntToString(fileMarkers) +
-                         " marker(s) and mapfile claims " + IntToString(markerCount));
-            return false;
-        }
-        in.clear();
-        in.seekg(0);
-        if (!in) {
-            printFailure("Error: The pedigree file " + fileName +
-                         " cannot be read a second time: save it as a file first");
-            return false;
-        }
+    if (!readColumnPlan(*this, fileName, in)) {
+        return false;
     }
 
     if (affectionStatusColumn) {
@@ -535,217 +848,16 @@ bool Pedigrees::readAndCheckPedigreeFile(const std::string& fileName) {
             phenotypeNames.push_back("LIABILITY_CLASS");
         }
     }
-
-    const int expectedColumns = leadingColumns + 2 * markerCount;
-    std::vector<std::string> markerKeys;
-    markerKeys.reserve(markerCount);
-    for (int i = 0; i < markerCount; ++i) {
-        markerKeys.push_back(IntToString(i));
+    PersonLineReader reader(*this, fileName);
+    for (PedigreeLines lines(in); lines.next();) {
+        if (!reader.read(lines.columns(), lines.number())) {
+            return false;
+        }
     }
-    // Genotypes are made in the key order of their tree ("10" before "2"),
-    // which builds each person's tree in one pass.
-    std::vector<int> markersInKeyOrder(static_cast<std::size_t>(markerCount));
-    std::iota(markersInKeyOrder.begin(), markersInKeyOrder.end(), 0);
-    std::sort(markersInKeyOrder.begin(), markersInKeyOrder.end(),
-              [&markerKeys](int a, int b) { return markerKeys[a] < markerKeys[b]; });
-    std::vector<Marker*> genotypes;
-    genotypes.reserve(markerCount);
-
-    PedigreeLines lines(in);
-    std::vector<PointerColumns> pointerColumns;
-    int trailingCount = -1;  // taken from the first line, as the column plan does
-    std::string previousPedigreeId;
-    Pedigree* previousPedigree = nullptr;
-    while (lines.next()) {
-        const auto& columns = lines.columns();
-        const int n = lines.number();
-        if (trailingCount < 0) {
-            trailingCount = TrailingColumns(columns).count();
-        }
-        const auto tooLong = std::find_if(columns.begin(), columns.end(), [](std::string_view c) {
-            return c.size() > longestInputWord;
-        });
-        if (tooLong != columns.end()) {
-            printFailure("Error: The pedigree file " + fileName + ": " + tooLongWordProblem(n));
-            return false;
-        }
-        const std::string pedigreeId(columns[0]);
-        const std::string personId(columns.size() > 1 ? columns[1] : std::string_view());
-        if (static_cast<int>(columns.size()) - trailingCount != expectedColumns) {
-            printFailure(columnCountMessage(fileName, n, pedigreeId, personId,
-                                            static_cast<int>(columns.size()),
-                                            expectedColumns + trailingCount));
-            return false;
-        }
-        // Trees treat the key "NIL" as an empty leaf: such a pedigree or person
-        // could be stored but never found again.
-        if (pedigreeId == "NIL" || personId == "NIL") {
-            printFailure("Pedigree and person ids can't be NIL at line: " + IntToString(n) +
-                         " Pedigree " + pedigreeId + " Person " + personId);
-            return false;
-        }
-        if (linkageFormat &&
-            (!checkEngineId("pedigree id " + pedigreeId, pedigreeId, maxPedigreeId, n, fileName) ||
-             !checkEngineId("person id " + personId + " of pedigree " + pedigreeId, personId,
-                            engineLimits.persons, n, fileName))) {
-            return false;
-        }
-
-        std::size_t c = 2;
-        const std::string fatherId(columns[c++]);
-        const std::string motherId(columns[c++]);
-        std::string firstOffspringId, nextPaternalSibId, nextMaternalSibId, probandStatus;
-        if (linkageFormat) {
-            firstOffspringId = columns[c++];
-            nextPaternalSibId = columns[c++];
-            nextMaternalSibId = columns[c++];
-        }
-        const std::string sex(columns[c++]);
-        if (linkageFormat) {
-            probandStatus = columns[c++];
-        }
-        if (sex != "1" && sex != "2") {
-            printFailure("Unknown gender status: Pedigree: " + pedigreeId + " Person: " + personId +
-                         " sex: " + sex);
-            return false;
-        }
-
-        auto* person = new Person(pedigreeId, personId, fatherId, motherId, sex);
-        if (linkageFormat) {
-            pointerColumns.push_back({pedigreeId,
-                                      personId,
-                                      {firstOffspringId, nextPaternalSibId, nextMaternalSibId},
-                                      n,
-                                      fatherId,
-                                      motherId,
-                                      probandStatus});
-            person->setFOID(firstOffspringId);
-            person->setNPSID(nextPaternalSibId);
-            person->setNMSID(nextMaternalSibId);
-            person->setProbandStatus(probandStatus);
-        }
-
-        if (affectionStatusColumn) {
-            const std::string affection(columns[c++]);
-            if (!isAffectionStatus(affection)) {
-                delete person;
-                printFailure("Error: Affection status " + affection + " of person " + personId +
-                             " of pedigree " + pedigreeId + " at line " + IntToString(n) +
-                             " of pedigree file " + fileName +
-                             ": use 0 (unknown), 1 (unaffected) or 2 (affected)");
-                return false;
-            }
-            if (!isMissingAffection(affection)) {
-                person->addPhenotype(new Phenotype("DISEASE_LOCUS", affection));
-            }
-            if (liabilityClassColumn) {
-                const std::string liabilityClass(columns[c++]);
-                if (!isMissingLiabilityClass(liabilityClass)) {
-                    person->addPhenotype(new Phenotype("LIABILITY_CLASS", liabilityClass));
-                }
-                if (liabilityClass == "0") {
-                    delete person;
-                    printFailure("Liability class can't be 0 at line: " + IntToString(n));
-                    return false;
-                }
-            }
-        }
-
-        const std::size_t firstAllele = c;
-        // A male carries one X: two different alleles of a male are a typing
-        // or coding fault that the engine would take for a genotype.
-        const bool hemizygous = xlinked && sex == "1";
-        for (int i = 0; i < markerCount; ++i) {
-            const std::string_view allele1 = columns[c++];
-            const std::string_view allele2 = columns[c++];
-            if ((allele1 == "0") != (allele2 == "0")) {
-                delete person;
-                printFailure("Pedigree " + pedigreeId + " Person " + personId + " halftyped (" +
-                             std::string(allele1) + "/" + std::string(allele2) +
-                             ") at marker_index: " + IntToString(i) + ", line " + IntToString(n) +
-                             "\n *** Problem with pedigree file format? ***");
-                return false;
-            }
-            if (hemizygous && allele1 != allele2 && !isMissingAllele(allele1) &&
-                !isMissingAllele(allele2)) {
-                delete person;
-                printFailure("Error: Pedigree file " + fileName + ", line " + IntToString(n) +
-                             ": person " + personId + " of pedigree " + pedigreeId +
-                             " is a male heterozygous (" + std::string(allele1) + "/" +
-                             std::string(allele2) + ") at marker " +
-                             markerMap->getMarkerName(markerKeys[i]) +
-                             " (marker_index: " + IntToString(i) + ") of X-linked data");
-                return false;
-            }
-        }
-        std::string originalPedigreeId;
-        std::string originalPersonId;
-        if (convertedLinkageFormat) {
-            const auto token = [&](std::size_t i) {
-                return i < columns.size() ? std::string(columns[i]) : std::string();
-            };
-            if (token(c) == "Ped:") {
-                originalPedigreeId = token(c + 1);
-                person->setOriginalPedigreeId(originalPedigreeId);
-            }
-            if (token(c + 2) == "Per:") {
-                originalPersonId = token(c + 3);
-                person->setOriginalPersonId(originalPersonId);
-            }
-        }
-
-        // The conversion copies the genotype columns as they stand, so a
-        // person of a converted file takes over the genotype tree of its
-        // validated original where the line shows the very same genotypes,
-        // instead of making every record a second time.
-        Person* const original =
-            validatedPerson(validatedStore, originalPedigreeId, originalPersonId);
-        if (original != nullptr && original->markerTree != nullptr &&
-            holdsGenotypesOf(*original->markerTree, columns, firstAllele, markersInKeyOrder,
-                             markerKeys)) {
-            std::swap(person->markerTree, original->markerTree);
-        } else {
-            genotypes.clear();
-            for (const int i : markersInKeyOrder) {
-                const std::string_view allele1 =
-                    columns[firstAllele + 2 * static_cast<std::size_t>(i)];
-                const std::string_view allele2 =
-                    columns[firstAllele + 2 * static_cast<std::size_t>(i) + 1];
-                if (!isMissingAllele(allele1) && !isMissingAllele(allele2)) {
-                    genotypes.push_back(new Marker(markerKeys[i], allele1, allele2));
-                }
-            }
-            if (!person->getMarkerTree()->insertSorted(genotypes)) {
-                for (Marker* genotype : genotypes) {
-                    if (!person->addMarker(genotype)) {
-                        delete genotype;
-                    }
-                }
-            }
-        }
-
-        Pedigree* pedigree = previousPedigree;
-        if (pedigree == nullptr || pedigreeId != previousPedigreeId) {
-            pedigree = pedigreeTree->find(pedigreeId);
-            if (pedigree == nullptr) {
-                pedigree = new Pedigree(pedigreeId);
-                pedigree->originalPedigreeId = originalPedigreeId;
-                pedigreeTree->insert(pedigree);
-            }
-        }
-        if (!pedigree->addPerson(person)) {
-            delete person;
-            printFailure("Duplicate person at line: " + IntToString(n) + " personid: " + personId +
-                         "\n *** Problem with pedigree file format? ***");
-            return false;
-        }
-        previousPedigreeId = pedigreeId;
-        previousPedigree = pedigree;
-    }
-
     pedigreeFileRead = true;
     in.close();
-    if (!checkPointerColumns(pointerColumns, fileName)) {
+    if (!checkPointerColumns(reader.pointerColumns(), fileName)) {
+        failureNamedFile = true;
         return false;
     }
 

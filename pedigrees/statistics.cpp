@@ -15,6 +15,8 @@
 #include "marker_info.h"
 #include "marker_map.h"
 #include "pedigrees.h"
+#include "probability.h"
+#include "text_files.h"
 #include "utilities.h"
 
 namespace {

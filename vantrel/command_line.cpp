@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "utilities.h"
+#include "run_files.h"
 #include "vantrel.h"
 #include "version.h"
 

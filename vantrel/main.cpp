@@ -2,9 +2,9 @@
 #include <memory>
 #include <new>
 
+#include "commands.h"
 #include "record_memory.h"
 #include "replacement_file.h"
-#include "utilities.h"
 #include "vantrel.h"
 
 int main(int argc, char** argv) {

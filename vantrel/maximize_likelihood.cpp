@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "commands.h"
 #include "likelihoods.h"
-#include "utilities.h"
 #include "vantrel.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "locus.h"
+#include "text_files.h"
 #include "utilities.h"
 #include "vantrel.h"
 #include "vt_results.h"

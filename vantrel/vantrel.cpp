@@ -10,6 +10,7 @@
 #include "likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
+#include "run_files.h"
 #include "utilities.h"
 #include "version.h"
 #include "vt_results.h"
@@ -154,7 +155,11 @@ bool Vantrel::readPedigrees() {
             std::cout << "You may like to use option '--skipmendelerrors', but with caution!"
                       << std::endl;
         }
-        return failedInput("Reading the pedigree file " + pedigreeFileName + " failed");
+        // Where the reader's Error line names the file and the line, it is
+        // the only one.
+        return pedigrees->failureNamedFile
+                   ? aborted()
+                   : failedInput("Reading the pedigree file " + pedigreeFileName + " failed");
     }
     if (pedigrees->mendelianErrorsFound && skipMendelErrors) {
         std::cout << "Skipping markers with Mendelian erros." << std::endl;

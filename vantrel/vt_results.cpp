@@ -10,6 +10,7 @@
 #include "likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
+#include "probability.h"
 #include "utilities.h"
 
 namespace {

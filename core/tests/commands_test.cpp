@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
+#include "run_files.h"
 #include "test_support.h"
-#include "utilities.h"
+#include "text_files.h"
 
 namespace {
 

@@ -463,8 +463,21 @@ TEST_F(LocusFileTest, FailedWritesAreReported) {
     EXPECT_EQ(writePrinting(file, "no/such/folder/datafile.dat", written),
               "Error: Unable to open no/such/folder/datafile.dat for writing!\n");
     EXPECT_FALSE(written);
-    EXPECT_EQ(writePrinting(file, "/dev/full", written), "Error: Unable to write /dev/full!\n");
+    // A full disk shows only at the close; the engine never reads a part of
+    // the file, and the earlier one stays as it was.
+    bool read = false;
+    readPrinting(file, fixture("quantitative.dat"), read);
+    ASSERT_TRUE(read);
+    writeText("datafile.dat", "previous run\n");
+    // Room for the message, not for the file.
+    constexpr unsigned long room = 64;
+    {
+        const test_support::FileSizeLimit full(room);
+        EXPECT_EQ(writePrinting(file, "datafile.dat", written),
+                  "Error: Unable to write datafile.dat!\n");
+    }
     EXPECT_FALSE(written);
+    EXPECT_EQ(readText("datafile.dat"), "previous run\n");
 }
 
 // Per recombination fraction, the total LOD of an MLINK outfile.dat.

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "utilities.h"
+#include "probability.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "marker_info.h"
 #include "marker_map.h"
 #include "pedigrees.h"
+#include "probability.h"
 #include "test_support.h"
 #include "utilities.h"
 

@@ -15,8 +15,8 @@
 #include "hrr.h"
 #include "marker_info.h"
 #include "pedigrees.h"
+#include "probability.h"
 #include "test_support.h"
-#include "utilities.h"
 
 namespace {
 

@@ -202,11 +202,20 @@ TEST_F(EngineFilesTest, UnopenableFileIsReportedAndTheNextWriteStartsAfresh) {
 
 TEST_F(EngineFilesTest, FailedWriteIsReportedAndReturnsFalse) {
     Pedigrees store;
-    addPerson(store, "1", "1");
+    for (const char* id : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+        addPerson(store, "1", id);
+    }
     std::string output;
-    // The device accepts the open but no byte of the text.
-    EXPECT_FALSE(write(store, {"DO_NOT_PRINT_PHENOTYPES"}, {}, &output, "/dev/full"));
-    EXPECT_EQ(output, "Error: Unable to write /dev/full!\n");
+    test_support::writeText("pedfile.dat", "old text\n");
+    // A full disk shows only at the close: the engine never reads a part of
+    // the families, and the earlier file stays as it was.
+    {
+        // Room for the message, not for the eight persons' lines.
+        const test_support::FileSizeLimit full(64);
+        EXPECT_FALSE(write(store, {"DO_NOT_PRINT_PHENOTYPES"}, {}, &output, "pedfile.dat"));
+    }
+    EXPECT_EQ(output, "Error: Unable to write pedfile.dat!\n");
+    EXPECT_EQ(readText("pedfile.dat"), "old text\n");
     EXPECT_EQ(store.pedigreeFileText.str(), "");
 }
 

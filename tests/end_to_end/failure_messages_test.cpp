@@ -109,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Files that are not there.
         Failure{"orlex",
                 "--singlepoint --post --ped absent.ped --map markers.map --model dominant.model",
-                "Error: Reading the pedigree file absent.ped failed"},
+                "Error: Unable to open pedigree file absent.ped for reading."},
         Failure{"orlex", "--singlepoint --ped absent.pre --map markers.map --model dominant.model",
-                "Error: Reading and converting the pre-MAKEPED pedigree file absent.pre failed"},
+                "Error: Unable to open pedigree file absent.pre for reading."},
         Failure{"orlex",
                 "--singlepoint --post --ped families.ped --map absent.map --model dominant.model",
                 "Error: Reading the map file absent.map failed"},
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "--singlepoint --post --ped families.ped --map markers.map --model absent.model",
                 "Error: Unable to open model file absent.model for reading."},
         Failure{"vantrel", "--post --pedigreefile absent.ped --mapfile markers.map --dom",
-                "Error: Reading the pedigree file absent.ped failed"},
+                "Error: Unable to open pedigree file absent.ped for reading."},
         Failure{"vantrel", "--post --pedigreefile families.ped --mapfile absent.map --dom",
                 "Error: Reading the map file absent.map failed"},
         Failure{"vantrel", vantrelInput + " --datafile absent.dat",
@@ -199,6 +199,70 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error: The engine program makepedvant ended with status 3"},
         // No analysis asked for.
         Failure{"orlex", orlexInput, "Error: No analysis selected"}));
+
+// One "Error: " line per fault of the pedigree file: where the reader's line
+// names the file and the line, the programs add none; where it names only a
+// person or a pedigree, they add the line that names the file.
+struct PedigreeFault {
+    const char* program;
+    std::string arguments;
+    std::vector<std::string> errors;
+};
+
+void PrintTo(const PedigreeFault& fault, std::ostream* out) {
+    *out << fault.program << ' ' << fault.arguments;
+}
+
+class PedigreeFaultLines : public test_support::TempDirTest,
+                           public ::testing::WithParamInterface<PedigreeFault> {};
+
+TEST_P(PedigreeFaultLines, NameTheFileOnce) {
+    const PedigreeFault& fault = GetParam();
+    test_support::copySourceFolder("examples");
+    // Person 3 of pedigree 1 with the sex code 0; pedigree 9 two unrelated
+    // persons, which is no whole pedigree.
+    test_support::writeText("columns.ped", "1 1 0 0 3 0 0 1 0 2 1 2 1 2 1 2\n1 2 0 0 2 1 2\n");
+    test_support::writeText("sex.pre",
+                            "1 1 0 0 1 2 1 2 1 2 1 2\n1 2 0 0 2 1 1 2 1 2 1 2\n"
+                            "1 3 1 2 0 2 1 1 1 1 1 1\n");
+    test_support::writeText("split.pre", "9 1 0 0 1 2 1 2 1 2 1 2\n9 2 0 0 2 1 1 2 1 2 1 2\n");
+
+    const auto result = test_support::runProgram(fault.program, fault.arguments);
+    EXPECT_EQ(result.status, 255) << result.output;
+    std::vector<std::string> errors;
+    for (const std::string& line : linesOf(result.output)) {
+        if (line.rfind("Error: ", 0) == 0) {
+            errors.push_back(line);
+        }
+    }
+    EXPECT_EQ(errors, fault.errors) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, PedigreeFaultLines,
+    ::testing::Values(
+        PedigreeFault{"orlex",
+                      "--singlepoint --post --ped columns.ped --map markers.map --model "
+                      "dominant.model",
+                      {"Error: Unable to read pedigree file that hasn't a standard column count: "
+                       "columns.ped line 2 Pedigree 1 Person 2 has 7 columns, 16 expected"}},
+        PedigreeFault{"vantrel",
+                      "--post --pedigreefile columns.ped --mapfile markers.map --dom",
+                      {"Error: Unable to read pedigree file that hasn't a standard column count: "
+                       "columns.ped line 2 Pedigree 1 Person 2 has 7 columns, 16 expected"}},
+        PedigreeFault{"orlex",
+                      "--singlepoint --ped sex.pre --map markers.map --model dominant.model",
+                      {"Error: Unknown gender status: Pedigree: 1 Person: 3 sex: 0",
+                       "Error: Reading and converting the pre-MAKEPED pedigree file sex.pre "
+                       "failed"}},
+        PedigreeFault{"vantrel",
+                      "--pedigreefile sex.pre --mapfile markers.map --dom",
+                      {"Error: Unknown gender status: Pedigree: 1 Person: 3 sex: 0",
+                       "Error: Reading the pedigree file sex.pre failed"}},
+        PedigreeFault{"vantrel",
+                      "--pedigreefile split.pre --mapfile markers.map --dom",
+                      {"Error: this pedigree is not whole",
+                       "Error: Reading the pedigree file split.pre failed"}}));
 
 // orlex refuses a pre-MAKEPED file with a Mendelian error (child 3 of
 // pedigree 1 is 4/4 at D1S101, from parents 1/2 and 3/3) naming only ways on

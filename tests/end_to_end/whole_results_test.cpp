@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "run_files.h"
 #include "test_support.h"
+#include "text_files.h"
 #include "utilities.h"
 
 namespace fs = std::filesystem;

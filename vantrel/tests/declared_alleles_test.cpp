@@ -11,8 +11,8 @@
 
 #include "known_answer_data.h"
 #include "likelihoods.h"
+#include "run_files.h"
 #include "test_support.h"
-#include "utilities.h"
 #include "vantrel.h"
 #include "vt_results.h"
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "run_files.h"
 #include "test_support.h"
-#include "utilities.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 using test_support::CommandResult;

@@ -114,7 +114,7 @@ TEST_P(VantrelFailedRunTest, EndsWith255AfterNamingTheCause) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, VantrelFailedRunTest,
     ::testing::Values(FailedRun{"DefaultPedigreeFileMissing", "",
-                                "Error: Reading the pedigree file vantrel.ped failed\n"},
+                                "Error: Unable to open pedigree file vantrel.ped for reading.\n"},
                       FailedRun{"MapFileMissing", "-p fam.pre -m none.map",
                                 "Error: Reading the map file none.map failed\n"},
                       FailedRun{"PhenotypeFileMissing", "-p fam.pre -m fam.map -f none.phen",

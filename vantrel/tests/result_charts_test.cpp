@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "postscript.h"
+#include "probability.h"
 #include "result_records.h"
 #include "test_support.h"
-#include "utilities.h"
 #include "vt_results.h"
 
 namespace fs = std::filesystem;
