@@ -297,7 +297,8 @@ TEST_F(LocusFileTest, FaultyFilesFailWithTheirReason) {
          "1.0012, "
          "not 1 (within 0.001)"},
         {header + "1 0\n1\n0.01 0.9 0.9\n" + marker + tail,
-         "Error: The allele frequencies of locus 1 (line 5 of LINKAGE locus file bad.dat) sum to 0, "
+         "Error: The allele frequencies of locus 1 (line 5 of LINKAGE locus file bad.dat) sum to "
+         "0, "
          "not 1 (within 0.001)"},
         {header + affection + "3 2\n-0.1 1.1\n" + tail,
          atLine(9, "an allele frequency of locus 2 cannot be negative (-0.1)")},
