@@ -1,9 +1,9 @@
 #!/bin/sh
 # Times what --stats adds to an orlex run, in one run, at 100, 200 and 500
 # markers: 100 pedigrees of 10 persons, 8-allele markers (bench_generate_data),
-# the input read and checked with and without --stats and no analysis
-# selected, so that the difference is the statistics files alone. Prints the
-# extra seconds per marker count (fastest of REPEATS runs of each, processor
+# the input read and checked with and without --stats and only --sibpair
+# (which runs nothing), so that the difference is the statistics files
+# alone. Prints the extra seconds per marker count (fastest of REPEATS runs of each, processor
 # time: user + system, the conversion program included on both sides) and
 # the growth exponent in markers: the least-squares slope of
 # log(extra) against log(markers). Building the HRR, TDT and sib-pair sets
@@ -35,12 +35,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 printf '0 0.001 1\n0 1 1\n' > "$work/dominant.model"
 
-# run DIR TIMES_FILE [OPTION]: reads the data of DIR (no analysis selected,
-# which ends the run with status 255 once the input is read).
+# run DIR TIMES_FILE [OPTION]: reads the data of DIR with --sibpair, which
+# selects an analysis (orlex refuses a run without one before reading) but
+# runs none, so that the run is the input alone.
 run() {
     (cd "$1" && PATH="$build/bin:$PATH" "$build/bin/bench_time_command" "$2" orlex \
-        ${3-} --ped data.ped --map data.map --model ../dominant.model > run.log 2>&1) || true
-    grep -q "No analysis selected" "$1/run.log" || {
+        --sibpair ${3-} --ped data.ped --map data.map --model ../dominant.model > run.log 2>&1) || {
         echo "stats_bench.sh: orlex did not read the data of $1:" >&2
         cat "$1/run.log" >&2
         exit 1
