@@ -3,9 +3,9 @@
 # markers: 100 pedigrees of 10 persons, 8-allele markers (bench_generate_data),
 # the input read and checked with and without --stats and only --sibpair
 # (which runs nothing), so that the difference is the statistics files
-# alone. Prints the extra seconds per marker count (fastest of REPEATS runs of each, processor
-# time: user + system, the conversion program included on both sides) and
-# the growth exponent in markers: the least-squares slope of
+# alone. Prints the extra seconds per marker count (fastest of REPEATS runs
+# of each, processor time: user + system, the conversion program included on
+# both sides) and the growth exponent in markers: the least-squares slope of
 # log(extra) against log(markers). Building the HRR, TDT and sib-pair sets
 # per marker must keep it near 1 (at most 1.1).
 #
