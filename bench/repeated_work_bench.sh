@@ -2,7 +2,8 @@
 # Work that is done once now and was done again before, today and before side
 # by side in one run:
 #
-# 1. orlex --stats: the HRR, TDT and sib-pair frequency files, once rewritten
+# 1. orlex --stats (with --sibpair, which runs nothing, as a run needs an
+#    analysis): the HRR, TDT and sib-pair frequency files, once rewritten
 #    whole after every marker's section, are written once. Shown: the bytes
 #    the run writes (wchar of /proc) and its time, and that every statistics
 #    file is the same as before (the "Date :" line aside), on the bundled
@@ -119,14 +120,14 @@ printf "|%s|%s|%s|%s|\n" "----------------------------------------------------" 
 
 # 1. The statistics files.
 examples="$root/examples"
-timeBoth orlex --stats --post --ped "$examples/families.ped" \
+timeBoth orlex --stats --sibpair --post --ped "$examples/families.ped" \
     --map "$examples/markers.map" --model "$examples/dominant.model"
 exampleSame=$(sameStatistics "${folder[before]}" "${folder[after]}")
 
 "$build/bin/bench_generate_data" "$scanPedigrees" "$markers" scan.pre scan.map
 "$build/bin/makepedvant" scan.pre scan.post n >/dev/null
 cp "$examples/dominant.model" scan.model
-timeBoth orlex --stats --post --ped "$work/scan.post" --map "$work/scan.map" \
+timeBoth orlex --stats --sibpair --post --ped "$work/scan.post" --map "$work/scan.map" \
     --model "$work/scan.model"
 scanSame=$(sameStatistics "${folder[before]}" "${folder[after]}")
 row "--stats, $markers markers: MB written" "$(awk -v b="${bytes[before]}" 'BEGIN { print b / 1e6 }')" \
