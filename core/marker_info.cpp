@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "utilities.h"
@@ -302,6 +304,16 @@ bool AlleleCompare(const Allele* a, const Allele* b) {
     return a->alleleName < b->alleleName;
 }
 
+// Compares the digits themselves, so that names beyond the int range keep
+// their order, and breaks ties of equal value ("7" and "07") by the text:
+// the engine's allele numbers must not depend on which name was met first.
 bool AlleleStringToIntCompare(const Allele* a, const Allele* b) {
-    return stringToInt(a->alleleName) < stringToInt(b->alleleName);
+    const auto value = [](const std::string& name) {
+        const std::size_t first = std::min(name.find_first_not_of('0'), name.size());
+        return std::string_view(name).substr(first);
+    };
+    const std::string_view x = value(a->alleleName);
+    const std::string_view y = value(b->alleleName);
+    return std::make_tuple(x.size(), x, a->alleleName) <
+           std::make_tuple(y.size(), y, b->alleleName);
 }

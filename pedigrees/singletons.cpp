@@ -240,12 +240,20 @@ class SingletonRecords {
 };
 
 // Pairs each unused singleton with the first later unused one of the other
-// sex; a singleton without a partner gets a dummy spouse. The unused
-// singletons of each sex wait in file order, so the search for a partner
-// never looks at a singleton twice: pairing is linear in their number.
+// sex; a singleton without a partner gets a dummy spouse. The singletons are
+// taken in the byte order of their ids, not of their lines: the pairs and
+// their order make the engine's pedigree file, and with it the rounding of
+// its likelihood sums and the optimiser's path, so a file whose lines are
+// reordered must give the engine the same file. The unused singletons of
+// each sex wait in that order, so the search for a partner never looks at a
+// singleton twice: pairing is linear in their number.
 static void makeDummyPedigrees(std::vector<Singleton>& singletons, const SingletonKind& kind,
                                const RBTree<Pedigree>& pedigreeTree,
                                const std::string& phenotypeName, std::vector<Pedigree*>& made) {
+    // Ids are unique within a file, so the order is total.
+    std::sort(singletons.begin(), singletons.end(), [](const Singleton& a, const Singleton& b) {
+        return a.person->singletonId < b.person->singletonId;
+    });
     std::array<std::deque<std::size_t>, 2> waiting;  // males, females
     const auto sexIndex = [](const Singleton& s) { return s.person->getSex() == "1" ? 0 : 1; };
     for (std::size_t i = 0; i < singletons.size(); ++i) {

@@ -236,6 +236,14 @@ TEST(CompareTest, OrdersByLeadingIntegerOrBytes) {
     EXPECT_TRUE(AlleleCompare(&ten, &nine));
     EXPECT_TRUE(AlleleStringToIntCompare(&nine, &ten));
     EXPECT_FALSE(AlleleStringToIntCompare(&ten, &nine));
+    // Equal values are ordered by their text, and values beyond the int
+    // range by their digits: the order never depends on first sight.
+    const Allele seven("7"), zeroSeven("07"), huge("99999999999"), huger("99999999998");
+    EXPECT_TRUE(AlleleStringToIntCompare(&zeroSeven, &seven));
+    EXPECT_FALSE(AlleleStringToIntCompare(&seven, &zeroSeven));
+    EXPECT_TRUE(AlleleStringToIntCompare(&huger, &huge));
+    EXPECT_FALSE(AlleleStringToIntCompare(&huge, &huger));
+    EXPECT_TRUE(AlleleStringToIntCompare(&ten, &huger));
 }
 
 }  // namespace

@@ -102,13 +102,15 @@ void expectPedigree(const Pedigree* pedigree, const std::string& pedigreeId,
     }
 }
 
-TEST_F(SingletonsTest, CasesOfOppositeSexArePairedInFileOrder) {
+// The lines are in neither the ids' order nor its reverse: the pairs follow
+// the ids alone.
+TEST_F(SingletonsTest, CasesOfOppositeSexArePairedInTheOrderOfTheirIds) {
     const Outcome run = read("cases", {"M1"},
                              "1\n"
-                             "a 1 1 2\n"
-                             "b 1 1 1\n"
                              "c 2 2 2\n"
-                             "d 2 1 2\n");
+                             "b 1 1 1\n"
+                             "d 2 1 2\n"
+                             "a 1 1 2\n");
 
     ASSERT_TRUE(run.ok) << run.output;
     EXPECT_EQ(store.caseSingletonCount, 4);
@@ -369,22 +371,27 @@ TEST_F(SingletonsTest, OneFileGivenAsCasesAndControlsIsRefused) {
 
 // Each singleton's partner is the first later one of the other sex still
 // unpaired, however the sexes come; a long run of one sex costs no search
-// over the singletons already passed.
-TEST_F(SingletonsTest, PairingFollowsFileOrderAtAnyScale) {
-    std::string text = "1\n";
+// over the singletons already passed. The females' ids come after every
+// male's, and their lines first.
+TEST_F(SingletonsTest, PairingFollowsTheIdsAtAnyScale) {
+    std::string text = "1\nz0 2 1 1\nz1 2 1 1\n";
     const int males = 20000;
+    const auto male = [](int i) {
+        const std::string digits = std::to_string(i);
+        return "m" + std::string(5 - digits.size(), '0') + digits;
+    };
     for (int i = 0; i < males; ++i) {
-        text += "m" + std::to_string(i) + " 1 1 1\n";
+        text += male(i) + " 1 1 1\n";
     }
-    text += "f0 2 1 1\nf1 2 1 1\n";
     const Outcome run = read("cases", {"M1"}, text);
 
     ASSERT_TRUE(run.ok);
     ASSERT_EQ(store.casePedigrees.size(), static_cast<std::size_t>(males));
-    EXPECT_EQ(dummy("cases", 0)->getPerson("2")->singletonId, "f0");
-    EXPECT_EQ(dummy("cases", 1)->getPerson("2")->singletonId, "f1");
+    EXPECT_EQ(dummy("cases", 0)->getPerson("1")->singletonId, male(0));
+    EXPECT_EQ(dummy("cases", 0)->getPerson("2")->singletonId, "z0");
+    EXPECT_EQ(dummy("cases", 1)->getPerson("2")->singletonId, "z1");
     const Pedigree* last = dummy("cases", males - 1);
-    EXPECT_EQ(last->getPerson("1")->singletonId, "m" + std::to_string(males - 1));
+    EXPECT_EQ(last->getPerson("1")->singletonId, male(males - 1));
     EXPECT_EQ(last->getPerson("2")->singletonId, "");
 }
 
