@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Returns false when the point is infeasible; the search never takes the
@@ -26,10 +27,12 @@ struct SearchResult {
 };
 
 // Minimises the objective over lower <= point <= upper. Entries whose
-// `varies` flag is false stay at their start value.
+// `varies` flag is false stay at their start value. A start whose value the
+// caller knows (startValue) is not evaluated again.
 SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
                            const std::vector<double>& lower, const std::vector<double>& upper,
-                           const std::vector<bool>& varies, const SearchSettings& settings = {});
+                           const std::vector<bool>& varies, const SearchSettings& settings = {},
+                           std::optional<double> startValue = std::nullopt);
 
 extern "C" {
 // Set by the engine's option parser when the -n switch asks for this search
