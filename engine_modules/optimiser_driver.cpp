@@ -239,14 +239,31 @@ class LocalSearch {
 
 }  // namespace
 
-SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
-                           const std::vector<double>& lower, const std::vector<double>& upper,
-                           const std::vector<bool>& varies, const SearchSettings& settings,
-                           std::optional<double> startValue) {
+namespace {
+
+SearchResult search(const SearchObjective& objective, const std::vector<double>& start,
+                    const std::vector<double>& lower, const std::vector<double>& upper,
+                    const std::vector<bool>& varies, const SearchSettings& settings,
+                    std::optional<double> startValue) {
     LocalSearch search(objective, start, lower, upper, varies, settings, startValue);
     search.run();
     search.refine();
     return search.result();
+}
+
+}  // namespace
+
+SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
+                           const std::vector<double>& lower, const std::vector<double>& upper,
+                           const std::vector<bool>& varies, const SearchSettings& settings) {
+    return search(objective, start, lower, upper, varies, settings, std::nullopt);
+}
+
+SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
+                           const std::vector<double>& lower, const std::vector<double>& upper,
+                           const std::vector<bool>& varies, const SearchSettings& settings,
+                           double startValue) {
+    return search(objective, start, lower, upper, varies, settings, startValue);
 }
 
 namespace {
@@ -815,9 +832,11 @@ class NestedMaximisation {
         for (int run = 0; run < kMostRuns; ++run) {
             const std::pair<int, int> dependent = dependentAlleles(point, r.tied, runnerUp);
             rejections = 0;
+            const std::vector<double> from = searchPoint(point, r.tied, runnerUp);
             const SearchResult result =
-                boundedSearch(minus2LnLike, searchPoint(point, r.tied, runnerUp), lower_, upper_,
-                              varies, stage.settings, known);
+                known ? boundedSearch(minus2LnLike, from, lower_, upper_, varies, stage.settings,
+                                      *known)
+                      : boundedSearch(minus2LnLike, from, lower_, upper_, varies, stage.settings);
             evaluations_ += result.evaluations;
             iterations_ += result.iterations;
             if (!result.feasible)

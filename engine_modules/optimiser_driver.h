@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 // Returns false when the point is infeasible; the search never takes the
@@ -27,12 +26,17 @@ struct SearchResult {
 };
 
 // Minimises the objective over lower <= point <= upper. Entries whose
-// `varies` flag is false stay at their start value. A start whose value the
-// caller knows (startValue) is not evaluated again.
+// `varies` flag is false stay at their start value.
 SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
                            const std::vector<double>& lower, const std::vector<double>& upper,
-                           const std::vector<bool>& varies, const SearchSettings& settings = {},
-                           std::optional<double> startValue = std::nullopt);
+                           const std::vector<bool>& varies, const SearchSettings& settings = {});
+
+// The same from a start whose value the caller knows, which is not
+// evaluated again.
+SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
+                           const std::vector<double>& lower, const std::vector<double>& upper,
+                           const std::vector<bool>& varies, const SearchSettings& settings,
+                           double startValue);
 
 extern "C" {
 // Set by the engine's option parser when the -n switch asks for this search
