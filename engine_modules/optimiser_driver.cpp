@@ -68,6 +68,14 @@ class FreeSpaceObjective {
         return value;
     }
 
+    // Takes the start's value from the caller instead of evaluating it.
+    void know(const std::vector<double>& start, double value) {
+        worst_ = std::max(worst_, value);
+        result_.point = start;
+        result_.value = value;
+        result_.feasible = true;
+    }
+
     SearchResult& result() { return result_; }
     const SearchResult& result() const { return result_; }
     // Rejected points met since the last call.
@@ -157,17 +165,23 @@ class LocalSearch {
   public:
     LocalSearch(const SearchObjective& objective, const std::vector<double>& start,
                 const std::vector<double>& lower, const std::vector<double>& upper,
-                const std::vector<bool>& varies, const SearchSettings& settings)
+                const std::vector<bool>& varies, const SearchSettings& settings,
+                std::optional<double> startValue)
         : lower_(lower),
           upper_(upper),
           settings_(settings),
           free_(freeEntries(lower, upper, varies)),
           start_(boundedStart(start, lower, upper, varies)),
+          startValue_(startValue),
           objective_(objective, start_, free_) {}
 
-    // Evaluates the start and, when it is feasible, makes the first run.
+    // Evaluates the start, unless its value is known, and, when it is
+    // feasible, makes the first run.
     void run() {
-        objective_.evaluate(gather(start_, free_).data());
+        if (startValue_ && std::isfinite(*startValue_))
+            objective_.know(start_, *startValue_);
+        else
+            objective_.evaluate(gather(start_, free_).data());
         if (!objective_.result().feasible) {
             // BOBYQA cannot model a region without a single value in it.
             objective_.result().point = start_;
@@ -219,18 +233,37 @@ class LocalSearch {
     const SearchSettings settings_;
     const std::vector<std::size_t> free_;
     const std::vector<double> start_;
+    const std::optional<double> startValue_;
     FreeSpaceObjective objective_;
 };
+
+}  // namespace
+
+namespace {
+
+SearchResult search(const SearchObjective& objective, const std::vector<double>& start,
+                    const std::vector<double>& lower, const std::vector<double>& upper,
+                    const std::vector<bool>& varies, const SearchSettings& settings,
+                    std::optional<double> startValue) {
+    LocalSearch search(objective, start, lower, upper, varies, settings, startValue);
+    search.run();
+    search.refine();
+    return search.result();
+}
 
 }  // namespace
 
 SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
                            const std::vector<double>& lower, const std::vector<double>& upper,
                            const std::vector<bool>& varies, const SearchSettings& settings) {
-    LocalSearch search(objective, start, lower, upper, varies, settings);
-    search.run();
-    search.refine();
-    return search.result();
+    return search(objective, start, lower, upper, varies, settings, std::nullopt);
+}
+
+SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
+                           const std::vector<double>& lower, const std::vector<double>& upper,
+                           const std::vector<bool>& varies, const SearchSettings& settings,
+                           double startValue) {
+    return search(objective, start, lower, upper, varies, settings, startValue);
 }
 
 namespace {
@@ -253,31 +286,45 @@ void keepFreedMemory() {
 constexpr double kLowestValue = 1e-12;
 
 // A run from the best point with a fresh trust region, and the dependent
-// alleles chosen anew there, follows a run while it gains more than this.
-constexpr double kRestartGain = 1e-6;
+// alleles chosen anew there, follows a run while it gains more than its
+// stage's restart gain.
 constexpr int kMostRuns = 6;
+
+// The settings of each run of a stage of the search, and the least gain of
+// a run for which the stage goes on with another.
+struct Stage {
+    SearchSettings settings;
+    double restartGain = 1e-6;
+};
 
 // Each start of a hypothesis is searched loosely, to about 1e-2 of every
 // range, and only the best of those searches is polished to 1e-5: the starts
 // differ in which optimum they lead to, not in how closely they locate it,
 // and locating every one of them closely cost most of the evaluations. A
 // tolerance of 3e-2 stopped a 6-allele LD run 0.18 short of its optimum.
-SearchSettings looseSearch() {
-    SearchSettings settings;
+// A loose search goes on with runs from its best point only while they gain
+// more than 0.05 of -2 ln L: at 20 alleles its last runs gained 0.02 and
+// less, at 80 evaluations each, gains that the polish of the best search
+// makes in passing.
+Stage looseSearch() {
+    Stage stage;
+    stage.restartGain = 0.05;
+    SearchSettings& settings = stage.settings;
     settings.initialStep = 0.1;
     settings.pointTolerance = 1e-2;
     settings.restarts = 0;
-    return settings;
+    return stage;
 }
 
 // The polish starts next to an optimum, where a small first trust region
 // saves the evaluations a large one spends on shrinking back to it.
-SearchSettings polishSearch() {
-    SearchSettings settings;
+Stage polishSearch() {
+    Stage stage;
+    SearchSettings& settings = stage.settings;
     settings.initialStep = 0.01;
     settings.pointTolerance = 1e-5;
     settings.restarts = 0;
-    return settings;
+    return stage;
 }
 
 // An LD hypothesis whose searches end no more than this below the tied
@@ -290,7 +337,10 @@ SearchSettings polishSearch() {
 // from steps along single coordinates, sees no way up, while moving c and p
 // together gains (1.36 of -2 ln L at M2 of the joint-analysis test's
 // families). Such a hypothesis is searched once more from a point off the
-// tie, where p is no longer held at its tied optimum.
+// tie, where p is no longer held at its tied optimum. A linked hypothesis
+// whose tied optimum has every fraction at its upper bound is not: that
+// off-tie point lies in the unlinked LD hypothesis, whose own search went
+// off the tie from there, and whose optimum is among the starts.
 constexpr double kNoAssociationGain = 1e-4;
 
 // Likewise a linkage hypothesis whose searches end no more than this below
@@ -414,6 +464,16 @@ struct Outcome {
     int iterations = 0;
     int evaluations = 0;
 };
+
+// A point to search from, with its value where an earlier search has it.
+struct Start {
+    EnginePoint point;
+    std::optional<double> value;
+};
+
+auto at(const EnginePoint& point) {
+    return [&point](const Start& start) { return start.point == point; };
+}
 
 bool isBetter(const Outcome& a, const Outcome& b) {
     return a.feasible && (!b.feasible || a.value < b.value);
@@ -594,41 +654,52 @@ class NestedMaximisation {
     Outcome maximise(const Restrictions& r) {
         if (const auto& known = solved_[key(r)])
             return *known;
-        std::vector<EnginePoint> starts = {restricted(start_, r)};
+        std::vector<Start> starts = {Start{restricted(start_, r), std::nullopt}};
         Outcome nestedBest;
         if (!r.unlinked && linkable())
             nestedBest = addStart(starts, maximise(Restrictions{true, r.tied}), nestedBest);
         if (!r.tied && tieable())
             nestedBest = addStart(starts, maximise(Restrictions{r.unlinked, true}), nestedBest);
-        if (!r.tied && tieable())
-            dropStartAtTiedOptimum(starts, *solved_[key(Restrictions{r.unlinked, true})]);
+        if (!r.tied && tieable()) {
+            const Outcome& tied = *solved_[key(Restrictions{r.unlinked, true})];
+            dropStartAtTiedOptimum(starts, tied);
+            if (!r.unlinked && linkable())
+                dropUnlinkedTiedOptimum(starts, tied);
+        }
         Outcome best = bestOf(starts, r, looseSearch());
         if (!r.unlinked && linkable() && best.feasible && !startIsLinked(r)) {
             const Outcome unlinked = maximise(Restrictions{true, r.tied});
             if (unlinked.feasible && best.value > unlinked.value - kNoLinkageGain)
-                best = std::min(best, climb(linked(unlinked.point, r), r, looseSearch()), isBetter);
+                best = std::min(
+                    best, climb(Start{linked(unlinked.point, r), std::nullopt}, r, looseSearch()),
+                    isBetter);
         }
         if (!r.tied && tieable() && best.feasible) {
             const Outcome tied = maximise(Restrictions{r.unlinked, true});
-            if (tied.feasible && best.value > tied.value - kNoAssociationGain)
-                best = std::min(best, climb(untied(tied.point), r, looseSearch()), isBetter);
+            if (tied.feasible && best.value > tied.value - kNoAssociationGain &&
+                !(linkable() && !r.unlinked && isUnlinked(tied.point)))
+                best =
+                    std::min(best, climb(Start{untied(tied.point), std::nullopt}, r, looseSearch()),
+                             isBetter);
         }
         if (!r.tied && tieable() && blockLength() > 2 && best.feasible &&
             runnerUpIsClose(best.point))
-            best = std::min(best, climb(restricted(start_, r), r, looseSearch(), true), isBetter);
+            best = std::min(
+                best, climb(Start{restricted(start_, r), std::nullopt}, r, looseSearch(), true),
+                isBetter);
         if (nestedBest.feasible && best.value > nestedBest.value - kMetGain)
             best = nestedBest;
         else if (best.feasible)
-            best = std::min(best, climb(best.point, r, polishSearch()), isBetter);
+            best =
+                std::min(best, climb(Start{best.point, best.value}, r, polishSearch()), isBetter);
         solved_[key(r)] = best;
         return best;
     }
 
-    Outcome bestOf(const std::vector<EnginePoint>& starts, const Restrictions& r,
-                   const SearchSettings& settings) {
+    Outcome bestOf(const std::vector<Start>& starts, const Restrictions& r, const Stage& stage) {
         Outcome best;
-        for (const EnginePoint& point : starts)
-            best = std::min(best, climb(point, r, settings), isBetter);
+        for (const Start& start : starts)
+            best = std::min(best, climb(start, r, stage), isBetter);
         return best;
     }
 
@@ -658,11 +729,10 @@ class NestedMaximisation {
     // among the starts, only in frequencies that the optimum has already
     // maximised, and a search from it leads where the search from the
     // optimum leads. It is dropped then.
-    void dropStartAtTiedOptimum(std::vector<EnginePoint>& starts, const Outcome& tied) const {
-        if (!tied.feasible ||
-            std::find(starts.begin() + 1, starts.end(), tied.point) == starts.end())
+    void dropStartAtTiedOptimum(std::vector<Start>& starts, const Outcome& tied) const {
+        if (!tied.feasible || std::none_of(starts.begin() + 1, starts.end(), at(tied.point)))
             return;
-        const EnginePoint& start = starts.front();
+        const EnginePoint& start = starts.front().point;
         const auto first = start.begin() + firstFrequency;
         const bool blocksAlike =
             std::equal(first, first + blockLength(), start.begin() + lastFrequency + 1);
@@ -671,6 +741,19 @@ class NestedMaximisation {
                        [](double a, double b) { return std::fabs(a - b) <= kSameFraction; });
         if (blocksAlike && fractionsAlike)
             starts.erase(starts.begin());
+    }
+
+    // In a linked LD hypothesis, a tied optimum with every fraction at its
+    // upper bound is the optimum of the hypothesis nested in both (no
+    // linkage, no disequilibrium), from which the unlinked LD hypothesis was
+    // searched; that search's optimum is among the starts, and the
+    // searches off the bound and off the tie go on from there. A search
+    // from the tied optimum, or from a start at the same point, repeats it.
+    void dropUnlinkedTiedOptimum(std::vector<Start>& starts, const Outcome& tied) const {
+        if (!tied.feasible || !isUnlinked(tied.point) ||
+            std::all_of(starts.begin(), starts.end(), at(tied.point)))
+            return;
+        starts.erase(std::remove_if(starts.begin(), starts.end(), at(tied.point)), starts.end());
     }
 
     // Whether the datafile's start is already such a point for the
@@ -683,6 +766,13 @@ class NestedMaximisation {
             return false;
         for (int j = 0; j < fractionCount(); ++j)
             if (varies_[j] && start_[j] > lower_[j] + kLinkedShare * (upper_[j] - lower_[j]))
+                return false;
+        return true;
+    }
+
+    bool isUnlinked(const EnginePoint& point) const {
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j] && point[j] < upper_[j])
                 return false;
         return true;
     }
@@ -702,11 +792,10 @@ class NestedMaximisation {
 
     // Adds the nested optimum to the starts and returns the better of it
     // and the best nested optimum so far.
-    static Outcome addStart(std::vector<EnginePoint>& starts, const Outcome& nested,
+    static Outcome addStart(std::vector<Start>& starts, const Outcome& nested,
                             const Outcome& nestedBest) {
-        if (nested.feasible &&
-            std::find(starts.begin(), starts.end(), nested.point) == starts.end())
-            starts.push_back(nested.point);
+        if (nested.feasible && std::none_of(starts.begin(), starts.end(), at(nested.point)))
+            starts.push_back(Start{nested.point, nested.value});
         return std::min(nestedBest, nested, isBetter);
     }
 
@@ -716,10 +805,15 @@ class NestedMaximisation {
     // that grows towards 1 from a small start leaves the others to reach 0
     // on the edge of the infeasible region, where a run stalls. Such a run
     // is followed by one from its best point with a fresh trust region and
-    // the dependent alleles chosen anew, while that gains. With runnerUp,
-    // every run takes the first block's runner-up allele as its dependent.
-    Outcome climb(EnginePoint point, const Restrictions& r, const SearchSettings& settings,
+    // the dependent alleles chosen anew, while that gains. Of two alleles
+    // the other dependent one only mirrors the free frequency, and is no
+    // reason for another run. With runnerUp, every run takes the first
+    // block's runner-up allele as its dependent. The start's value, where
+    // known, and the best point's of a run are not evaluated again.
+    Outcome climb(const Start& start, const Restrictions& r, const Stage& stage,
                   bool runnerUp = false) {
+        EnginePoint point = start.point;
+        std::optional<double> known = start.value;
         const std::vector<bool> varies = variesUnder(r);
         const std::size_t second = static_cast<std::size_t>(lastFrequency + 1);
         const std::size_t n = static_cast<std::size_t>(blockLength());
@@ -738,9 +832,11 @@ class NestedMaximisation {
         for (int run = 0; run < kMostRuns; ++run) {
             const std::pair<int, int> dependent = dependentAlleles(point, r.tied, runnerUp);
             rejections = 0;
+            const std::vector<double> from = searchPoint(point, r.tied, runnerUp);
             const SearchResult result =
-                boundedSearch(minus2LnLike, searchPoint(point, r.tied, runnerUp), lower_, upper_,
-                              varies, settings);
+                known ? boundedSearch(minus2LnLike, from, lower_, upper_, varies, stage.settings,
+                                      *known)
+                      : boundedSearch(minus2LnLike, from, lower_, upper_, varies, stage.settings);
             evaluations_ += result.evaluations;
             iterations_ += result.iterations;
             if (!result.feasible)
@@ -751,9 +847,11 @@ class NestedMaximisation {
                 best.value = result.value;
                 best.feasible = true;
                 point = best.point;
+                known = best.value;
             }
-            const bool stalled = rejections > 0 || dependentAlleles(point, r.tied) != dependent;
-            if (gain <= kRestartGain || !stalled)
+            const bool stalled = rejections > 0 || (blockLength() > 1 &&
+                                                    dependentAlleles(point, r.tied) != dependent);
+            if (gain <= stage.restartGain || !stalled)
                 break;
         }
         return best;

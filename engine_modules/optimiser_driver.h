@@ -31,6 +31,13 @@ SearchResult boundedSearch(const SearchObjective& objective, const std::vector<d
                            const std::vector<double>& lower, const std::vector<double>& upper,
                            const std::vector<bool>& varies, const SearchSettings& settings = {});
 
+// The same from a start whose value the caller knows, which is not
+// evaluated again.
+SearchResult boundedSearch(const SearchObjective& objective, const std::vector<double>& start,
+                           const std::vector<double>& lower, const std::vector<double>& upper,
+                           const std::vector<bool>& varies, const SearchSettings& settings,
+                           double startValue);
+
 extern "C" {
 // Set by the engine's option parser when the -n switch asks for this search
 // instead of the engine's own optimiser.

@@ -2,6 +2,7 @@
 // the bridge, whose optimum is known in closed form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -53,6 +54,25 @@ TEST(BoundedSearch, FixedEntriesKeepTheirStartValue) {
         EXPECT_EQ(result.point[0], fixed);
         EXPECT_NEAR(result.point[1], 0.1, 1e-7);
     }
+}
+
+TEST(BoundedSearch, AStartOfKnownValueIsNotEvaluatedAgain) {
+    std::vector<std::vector<double>> evaluated;
+    const SearchObjective objective = [&](const std::vector<double>& p, double* value) {
+        evaluated.push_back(p);
+        *value = std::pow(p[0] - 0.3, 2) + std::pow(p[1] - 0.1, 2);
+        return true;
+    };
+    const std::vector<double> start = {0.6, 0.5};
+    const SearchResult unknown =
+        boundedSearch(objective, start, {0.0, 0.0}, {1.0, 1.0}, {true, true});
+    evaluated.clear();
+    const SearchResult known =
+        boundedSearch(objective, start, {0.0, 0.0}, {1.0, 1.0}, {true, true}, {}, 0.25);
+    EXPECT_EQ(std::count(evaluated.begin(), evaluated.end(), start), 0);
+    EXPECT_EQ(known.evaluations, unknown.evaluations - 1);
+    EXPECT_EQ(known.point, unknown.point);
+    EXPECT_EQ(known.value, unknown.value);
 }
 
 TEST(BoundedSearch, ACorrelatedValleyIsFollowedToItsMinimum) {
