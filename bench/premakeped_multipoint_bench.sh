@@ -12,22 +12,18 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 repeats=${2:-3}
 persons=${3:-1000}
 markers=${4:-5}
 
 build=$(cd "$build" && pwd)
-for program in orlex makepedvant bench_generate_families bench_time_command; do
-    if [ ! -x "$build/bin/$program" ]; then
-        echo "premakeped_multipoint_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
-engine=$(sed -n 's/^ORLEX_ENGINE_BIN_DIR:PATH=//p' "$build/CMakeCache.txt")
-scratch=${BENCH_TMPDIR:-/dev/shm}
-[ -d "$scratch" ] && [ -w "$scratch" ] || scratch=${TMPDIR:-/tmp}
-work=$(mktemp -d "$scratch/premakeped-bench-XXXXXX")
+require_built premakeped_multipoint_bench.sh "$build" orlex makepedvant bench_generate_families \
+    bench_time_command
+engine=$(engine_folder "$build")
+work=$(scratch_folder premakeped-bench)
 trap 'rm -rf "$work"' EXIT INT TERM
 PATH="$build/bin:$engine:$PATH"
 export PATH

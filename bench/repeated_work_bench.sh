@@ -30,6 +30,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 markers=${2:-300}
 repeats=${3:-3}
@@ -38,14 +40,9 @@ scanPedigrees=${PEDIGREES:-10}
 studyPedigrees=${PERSONS:-20000}
 generations=${FOUNDERS:-3000}
 
-for program in orlex bench_generate_data bench_store makepedvant; do
-    if [[ ! -x "$build/bin/$program" ]]; then
-        echo "repeated_work_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
+require_built repeated_work_bench.sh "$build" orlex bench_generate_data bench_store makepedvant
 build=$(cd "$build" && pwd)
-engine=$(sed -n 's/^ORLEX_ENGINE_BIN_DIR:PATH=//p' "$build/CMakeCache.txt")
+engine=$(engine_folder "$build")
 
 work=$(mktemp -d)
 # shellcheck source=bench/base_build.sh

@@ -20,6 +20,8 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 markers=${2:-50}
 repeats=${3:-3}
@@ -30,24 +32,15 @@ if [ ! -d "$build" ]; then
     exit 1
 fi
 build=$(cd "$build" && pwd)
-for program in orlex bench_generate_families bench_engine_stub bench_time_command; do
-    if [ ! -x "$build/bin/$program" ]; then
-        echo "run_orlex_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
-engine=$(sed -n 's/^ORLEX_ENGINE_BIN_DIR:PATH=//p' "$build/CMakeCache.txt")
+require_built run_orlex_bench.sh "$build" orlex bench_generate_families bench_engine_stub \
+    bench_time_command
+engine=$(engine_folder "$build")
 if [ ! -x "$engine/unknownorlex" ] || [ ! -x "$engine/mlinkorlex" ]; then
     echo "run_orlex_bench.sh: no engine programs in '$engine'" >&2
     exit 1
 fi
 
-# The engine syncs its files to disk many times per marker; on a disk that
-# other jobs share, those waits would drown everything else, so the runs work
-# in memory where the machine has it.
-scratch=${BENCH_TMPDIR:-/dev/shm}
-[ -d "$scratch" ] && [ -w "$scratch" ] || scratch=${TMPDIR:-/tmp}
-work=$(mktemp -d "$scratch/orlex-bench-XXXXXX")
+work=$(scratch_folder orlex-bench)
 trap 'rm -rf "$work"' EXIT INT TERM
 
 # timed FILE COMMAND...: appends the command's wall and processor seconds.

@@ -9,6 +9,8 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 children=${2:-4800}
 markers=${3:-100}
@@ -19,12 +21,7 @@ if [ ! -d "$build" ]; then
     exit 1
 fi
 build=$(cd "$build" && pwd)
-for program in bench_generate_families bench_store; do
-    if [ ! -x "$build/bin/$program" ]; then
-        echo "run_sibship_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
+require_built run_sibship_bench.sh "$build" bench_generate_families bench_store
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM

@@ -14,6 +14,8 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 repeats=${2:-3}
 sizes=${3:-100 200 500}
@@ -24,12 +26,7 @@ if [ ! -d "$build" ]; then
     exit 1
 fi
 build=$(cd "$build" && pwd)
-for program in orlex makepedvant bench_generate_data bench_time_command; do
-    if [ ! -x "$build/bin/$program" ]; then
-        echo "stats_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
+require_built stats_bench.sh "$build" orlex makepedvant bench_generate_data bench_time_command
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM

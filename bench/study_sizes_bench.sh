@@ -20,18 +20,15 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 pedigrees=${2:-300}
 markers=${3:-1000}
 repeats=${4:-3}
 baseCommit=${BASE_COMMIT:-ca3304f}
 
-for program in bench_generate_data bench_store makepedvant; do
-    if [[ ! -x "$build/bin/$program" ]]; then
-        echo "study_sizes_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
+require_built study_sizes_bench.sh "$build" bench_generate_data bench_store makepedvant
 build=$(cd "$build" && pwd)
 
 work=$(mktemp -d)

@@ -11,22 +11,18 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 repeats=${2:-5}
 [ $# -ge 2 ] && shift 2 || shift $#
 sizes=${*:-1000 10000}
 
 build=$(cd "$build" && pwd)
-for program in orlex bench_generate_families bench_time_command bench_two_point_reader; do
-    if [ ! -x "$build/bin/$program" ]; then
-        echo "two_point_reader_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
-engine=$(sed -n 's/^ORLEX_ENGINE_BIN_DIR:PATH=//p' "$build/CMakeCache.txt")
-scratch=${BENCH_TMPDIR:-/dev/shm}
-[ -d "$scratch" ] && [ -w "$scratch" ] || scratch=${TMPDIR:-/tmp}
-work=$(mktemp -d "$scratch/reader-bench-XXXXXX")
+require_built two_point_reader_bench.sh "$build" orlex bench_generate_families \
+    bench_time_command bench_two_point_reader
+engine=$(engine_folder "$build")
+work=$(scratch_folder reader-bench)
 trap 'rm -rf "$work"' EXIT INT TERM
 
 printf "%-8s %10s %8s %14s %12s %10s\n" persons pedigrees blocks "engine ms" "reader ms" share

@@ -20,18 +20,15 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/bench_prelude.sh
+. "$root/bench/bench_prelude.sh"
 build=${1:-$root/build/main}
 repeats=${2:-3}
 baseCommit=${BASE_COMMIT:-ca3304f}
 
-for program in bench_optimiser_cases vantrel; do
-    if [[ ! -x "$build/bin/$program" ]]; then
-        echo "vantrel_time_bench.sh: $build/bin/$program is missing; build it first" >&2
-        exit 1
-    fi
-done
+require_built vantrel_time_bench.sh "$build" bench_optimiser_cases vantrel
 build=$(cd "$build" && pwd)
-engineBin=$(sed -n 's/^ORLEX_ENGINE_BIN_DIR:PATH=//p' "$build/CMakeCache.txt")
+engineBin=$(engine_folder "$build")
 engineObjects="$(dirname "$engineBin")/work/vantrel/vantrel-src/ilinkvant-without-optimiser.a"
 if [[ ! -x "$engineBin/ilinkvant" || ! -f "$engineObjects" ]]; then
     echo "vantrel_time_bench.sh: no engine in $engineBin; build it first" >&2
