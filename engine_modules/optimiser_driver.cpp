@@ -72,9 +72,7 @@ class Coordinates {
 
     // The values the method sees at the point.
     std::vector<double> of(const std::vector<double>& point) const {
-        std::vector<double> values(free_.size());
-        std::transform(free_.begin(), free_.end(), values.begin(),
-                       [&point](std::size_t j) { return point[j]; });
+        std::vector<double> values = gather(point);
         for (const ShareBlock& share : shares_) {
             double rest = 1.0;
             for (std::size_t t = 0; t < share.block.count; ++t) {
@@ -462,9 +460,9 @@ struct Stage {
 // and locating every one of them closely cost most of the evaluations. A
 // tolerance of 3e-2 stopped a 6-allele LD run 0.18 short of its optimum.
 // A loose search goes on with runs from its best point only while they gain
-// more than 0.5 of -2 ln L: at 20 alleles the runs after its second gained
-// 0.31 and less, at 80 evaluations each, gains that the polish of the best
-// search makes in passing.
+// more than 0.5 of -2 ln L: at 20 alleles the runs that followed a gain of
+// 0.31 or less gained 0.04 or less, at 80 evaluations each, gains that the
+// polish of the best search makes in passing.
 Stage looseSearch() {
     Stage stage;
     stage.restartGain = 0.5;
@@ -487,10 +485,10 @@ Stage polishSearch() {
 }
 
 // The polish in shares: from the best loose optimum of a 20-allele LD
-// hypothesis it reached the same optimum in 500 to 650 evaluations where
-// the polish in frequencies took 880 to 1,030, the first step three
-// hundredths of each scale (a tenth took more than twice as many, a
-// hundredth missed the 10x line of a small set).
+// hypothesis it reached the same optimum in 600 to 630 evaluations where
+// the polish in frequencies took 880 to 1,030, with a first step of three
+// hundredths of each scale (a tenth took more than twice as many; a
+// hundredth a tenth fewer, but more on a small X-linked set).
 Stage sharePolish() {
     Stage stage = polishSearch();
     stage.settings.initialStep = 0.03;
@@ -871,9 +869,8 @@ class NestedMaximisation {
     // one entry to share (with one, the share is the frequency). The
     // hypothesis with only the marker's frequencies to estimate keeps its
     // polish in frequencies: its optimum is where every search of the LD
-    // hypotheses starts, and those searches, at 45 alleles, reached optima
-    // 0.1 to 0.5 worse from points of the same value that the polish in
-    // shares left.
+    // hypotheses starts, and at 45 alleles, from the point of the same value
+    // that the polish in shares left there, H2 ended 0.47 and H3 0.65 worse.
     Stage polishOf(const Restrictions& r) const {
         const bool onlyFrequencies = !(linkable() && !r.unlinked) && !(tieable() && !r.tied);
         return !onlyFrequencies && !frequencyBlocks(r).empty() && blockLength() > 1
