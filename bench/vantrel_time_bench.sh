@@ -10,7 +10,8 @@
 # links its "today". Runs of the two builds alternate, and the fastest of the
 # repeats counts. The evaluations are those vantrel prints for each
 # hypothesis, and the -2 ln L of both builds are shown side by side.
-# Exit status 1 when today's time per marker is above the base commit's.
+# Exit status 1 when today's time per marker is above the base commit's, or
+# when a hypothesis ends more than 1e-4 of -2 ln L above the base commit's.
 #
 # Usage: bench/vantrel_time_bench.sh [BUILD_DIR [REPEATS]]
 #   (defaults: build/main, 3)
@@ -94,8 +95,19 @@ printf "%-10s %9s %14s %7s %14s %7s %14s %7s %14s %7s\n" "build" "seconds" "-2ln
     "-2lnL H1" "ev H1" "-2lnL H2" "ev H2" "-2lnL H3" "ev H3"
 printf "%-10s %9s %14s %7s %14s %7s %14s %7s %14s %7s\n" "$baseCommit" $baseline
 printf "%-10s %9s %14s %7s %14s %7s %14s %7s %14s %7s\n" "this tree" $today
-awk -v a="${today%% *}" -v b="${baseline%% *}" 'BEGIN {
-    printf "time per marker, this tree / %s: %.2f\n", "'"$baseCommit"'", a / b
-    if (a > b) { print "FAIL: slower than before the staged search"; exit 1 }
+# Every hypothesis's -2 ln L is that of the fastest run of each build; the
+# runs of a build do not differ in it.
+awk -v today="$today" -v baseline="$baseline" -v base="$baseCommit" 'BEGIN {
+    split(today, t, " ")
+    split(baseline, b, " ")
+    printf "time per marker, this tree / %s: %.2f\n", base, t[1] / b[1]
+    failed = t[1] > b[1]
+    if (failed) print "FAIL: slower than before the staged search"
+    for (h = 0; h < 4; ++h)
+        if (t[2 + 2 * h] > b[2 + 2 * h] + 1e-4) {
+            printf "FAIL: H%d ends %.6f above %s\n", h, t[2 + 2 * h] - b[2 + 2 * h], base
+            failed = 1
+        }
+    if (failed) exit 1
     print "check passes"
 }'

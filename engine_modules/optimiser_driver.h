@@ -3,7 +3,9 @@
 // (Powell's derivative-free trust-region method on quadratic models).
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Returns false when the point is infeasible; the search never takes the
@@ -37,6 +39,28 @@ SearchResult boundedSearch(const SearchObjective& objective, const std::vector<d
                            const std::vector<double>& lower, const std::vector<double>& upper,
                            const std::vector<bool>& varies, const SearchSettings& settings,
                            double startValue);
+
+// Entries first .. first + count - 1 of a point: the frequencies of all of
+// a locus's alleles but one, whose frequency is 1 minus their sum.
+struct FrequencyBlock {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+// The same search with the frequencies of each block in shares: the first
+// entry's share of 1, each next entry's share of what the entries before it
+// leave. A share lies between 0 and 1 whatever the others, and a
+// multinomial likelihood is curved along each share alone, so that a search
+// near an optimum gets there in far fewer evaluations. A block with an entry
+// that does not vary keeps its frequencies. The first step of a coordinate
+// is settings.initialStep times its scale: the square root of a share's
+// binomial variance, or of another entry's distance to its nearer bound;
+// pointTolerance locates the coordinate of the largest scale, the others in
+// proportion.
+SearchResult shareSearch(const SearchObjective& objective, const std::vector<double>& start,
+                         const std::vector<double>& lower, const std::vector<double>& upper,
+                         const std::vector<bool>& varies, const std::vector<FrequencyBlock>& blocks,
+                         const SearchSettings& settings, std::optional<double> startValue);
 
 extern "C" {
 // Set by the engine's option parser when the -n switch asks for this search

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -113,6 +115,105 @@ TEST(BoundedSearch, NoFeasiblePointIsReported) {
     const SearchResult result = boundedSearch(objective, {0.5}, {0.0}, {1.0}, {true}, settings);
     EXPECT_FALSE(result.feasible);
     EXPECT_LE(result.evaluations, 500);
+}
+
+// A fraction with a binomial likelihood (4 recombinants in 40 meioses),
+// then the frequencies of 19 of a marker's 20 alleles, whose last allele is
+// the most frequent: a multinomial likelihood of allele counts, one of them
+// 0. The maximum is known in closed form.
+struct FractionAndAlleles {
+    std::vector<double> counts = {120, 100, 90, 80, 70, 60, 55, 50, 45, 40,
+                                  35,  30,  25, 20, 15, 12, 10, 8,  0,  135};
+    double total = std::accumulate(counts.begin(), counts.end(), 0.0);
+
+    bool operator()(const std::vector<double>& point, double* value) const {
+        const double theta = point[0];
+        const double last = 1.0 - std::accumulate(point.begin() + 1, point.end(), 0.0);
+        if (last <= 0.0)
+            return false;
+        *value = -2.0 * (4.0 * std::log(theta) + 36.0 * std::log(1.0 - theta));
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            if (counts[k] > 0.0)
+                *value -= 2.0 * counts[k] * std::log(k + 1 < counts.size() ? point[k + 1] : last);
+        return true;
+    }
+
+    double minimum() const {
+        std::vector<double> hat = {0.1};
+        std::transform(counts.begin(), counts.end() - 1, std::back_inserter(hat),
+                       [this](double n) { return std::max(n / total, 1e-12); });
+        double value = 0.0;
+        (*this)(hat, &value);
+        return value;
+    }
+};
+
+TEST(ShareSearch, GetsToTheMaximumOfAMultinomialInFewerEvaluationsThanFrequencies) {
+    const FractionAndAlleles likelihood;
+    const SearchObjective objective = std::cref(likelihood);
+    // A start near the maximum, as a polish has it: every estimate a tenth
+    // off, up or down in turn.
+    std::vector<double> start = {0.11};
+    for (std::size_t k = 0; k + 1 < likelihood.counts.size(); ++k)
+        start.push_back((likelihood.counts[k] + 0.5) / likelihood.total * (k % 2 ? 0.9 : 1.1));
+    const std::vector<double> lower(20, 1e-12), upper = [] {
+        std::vector<double> bounds(20, 1.0);
+        bounds[0] = 0.5;
+        return bounds;
+    }();
+    const std::vector<bool> varies(20, true);
+    double startValue = 0.0;
+    ASSERT_TRUE(objective(start, &startValue));
+
+    SearchSettings polish;
+    polish.initialStep = 0.01;
+    polish.pointTolerance = 1e-5;
+    const SearchResult inFrequencies =
+        boundedSearch(objective, start, lower, upper, varies, polish, startValue);
+    polish.initialStep = 0.03;
+    int evaluatedAtStart = 0;
+    const SearchObjective counting = [&](const std::vector<double>& point, double* value) {
+        evaluatedAtStart += point == start ? 1 : 0;
+        return objective(point, value);
+    };
+    const SearchResult inShares =
+        shareSearch(counting, start, lower, upper, varies, {{1, 19}}, polish, startValue);
+
+    ASSERT_TRUE(inShares.feasible);
+    EXPECT_NEAR(inShares.value, likelihood.minimum(), 1e-6);
+    EXPECT_NEAR(inShares.point[0], 0.1, 1e-4);
+    for (std::size_t k = 0; k + 1 < likelihood.counts.size(); ++k)
+        EXPECT_NEAR(inShares.point[k + 1], likelihood.counts[k] / likelihood.total, 1e-4)
+            << "allele " << k + 1;
+    EXPECT_LT(inShares.point[19], 1e-9) << "the allele never seen is put on its bound";
+    double there = 0.0;
+    ASSERT_TRUE(objective(inShares.point, &there));
+    EXPECT_EQ(inShares.value, there) << "the value belongs to the point reported";
+    EXPECT_EQ(evaluatedAtStart, 0) << "the start's value was known";
+    EXPECT_NEAR(inFrequencies.value, likelihood.minimum(), 1e-5);
+    EXPECT_LT(inShares.evaluations, inFrequencies.evaluations * 3 / 4)
+        << inShares.evaluations << " in shares, " << inFrequencies.evaluations << " in frequencies";
+}
+
+TEST(ShareSearch, ABlockWithAFixedEntryKeepsItsFrequencies) {
+    // The first frequency stays where the start has it; the others move,
+    // so the block cannot be searched in shares of it.
+    const std::vector<double> hat = {0.2, 0.3, 0.1};
+    const SearchObjective objective = [&hat](const std::vector<double>& p, double* value) {
+        const double last = 1.0 - p[0] - p[1] - p[2];
+        if (last <= 0.0)
+            return false;
+        *value = -2000.0 * (hat[1] * std::log(p[1]) + hat[2] * std::log(p[2]) +
+                            (1.0 - hat[1] - hat[2] - 0.2) * std::log(last));
+        return true;
+    };
+    const SearchResult result =
+        shareSearch(objective, {0.2, 0.25, 0.25}, {1e-12, 1e-12, 1e-12}, {1.0, 1.0, 1.0},
+                    {false, true, true}, {{0, 3}}, {}, std::nullopt);
+    ASSERT_TRUE(result.feasible);
+    EXPECT_EQ(result.point[0], 0.2);
+    EXPECT_NEAR(result.point[1], 0.3, 1e-5);
+    EXPECT_NEAR(result.point[2], 0.1, 1e-5);
 }
 
 // Two loci: the fraction, then three estimated frequencies of the marker.
