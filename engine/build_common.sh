@@ -156,3 +156,21 @@ scale_loop_passes_once() {
     edit_once_between "$file" "$first" "$last" '^    ped_nuscales\[V\.thisped - 1\] = nuscale_count \* per_iter_scale;$' 's/= .*;$/= firstpassscale;/'
     edit_once_between "$file" "$first" "$last" '^    ped_nuscales\[V\.thisped - 1\] = V\.nuscale;$' 's/= .*;$/= firstpassscale;/'
 }
+
+# unknown "typed" everyone of a pedigree that nobody in is typed at a
+# numbered-allele locus as homozygous for allele 1 (when allele 1 has a
+# frequency above 0), so the analysis programs multiplied each founder's
+# likelihood by p1^2 (p1 squared, for a frequency of allele 1 of p1): the
+# pedigree's ln L came out low by twice the number of its founders times
+# -ln p1 at each such locus. LODs within a run were right, since the factor
+# does not depend on theta; every absolute ln L and -2 ln L was not. Left
+# untyped, such a locus is renumbered by the analysis programs to a single
+# allele of frequency 1, so it contributes nothing and the trait part alone
+# makes the likelihood, as it must. Only the programs built with allele
+# renumbering (orlex's) ever took that path.
+leave_untyped_loci_untyped() {
+    local file="$1/unknown.c" pattern='if (WITH2->onefreq > 0\.0) {$' found
+    found="$(grep -c "^[[:space:]]*$pattern" "$file" || true)"
+    [[ "$found" == 2 ]] || die "$file has $found homozygous fillings of untyped loci, expected 2"
+    edit "$file" "s/^\\([[:space:]]*\\)$pattern/\\1if (0) { \\/* untyped at this locus: left untyped *\\//"
+}
