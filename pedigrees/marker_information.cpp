@@ -1,5 +1,7 @@
 // Allele counts per marker and group, and the new allele names 1..n.
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,15 +97,56 @@ void collectGenotypedPersons(const Person* root, std::vector<const Person*>& per
     collectGenotypedPersons(root->right, persons);
 }
 
+// The loop-breaker number (2, 3, ...) of a person of a LINKAGE pedigree
+// file's proband column; empty for anyone else.
+std::string loopBreakerNumber(const Person& person) {
+    const std::string& status = person.probandStatus;
+    const bool number = person.firstOffspringId != "-999" && !status.empty() &&
+                        status.size() < 10 &&
+                        std::all_of(status.begin(), status.end(),
+                                    [](unsigned char c) { return std::isdigit(c) != 0; });
+    return number && std::stoi(status) > 1 ? status : std::string();
+}
+
+// A loop breaker stands in a LINKAGE pedigree file twice, both copies
+// carrying its number: once with its parents and once without them, where
+// its loop was cut. It is one person: its alleles are counted once, and as a
+// founder's only when it has no parents at all. So the copy with parents
+// stays (when neither has parents, the first in key order), and the
+// frequencies do not depend on which person breaks a loop.
+void dropLoopBreakerCopies(std::vector<const Person*>& persons, std::size_t first) {
+    std::map<std::string, const Person*> kept;
+    for (std::size_t i = first; i < persons.size(); ++i) {
+        const std::string number = loopBreakerNumber(*persons[i]);
+        if (number.empty()) {
+            continue;
+        }
+        const auto [at, inserted] = kept.emplace(number, persons[i]);
+        if (!inserted && isFounder(*at->second) && !isFounder(*persons[i])) {
+            at->second = persons[i];
+        }
+    }
+    const auto copy = [&kept](const Person* person) {
+        const std::string number = loopBreakerNumber(*person);
+        return !number.empty() && kept.at(number) != person;
+    };
+    persons.erase(
+        std::remove_if(persons.begin() + static_cast<std::ptrdiff_t>(first), persons.end(), copy),
+        persons.end());
+}
+
 // The persons of a pedigree tree that have a genotype tree, pedigree by
-// pedigree in key order and each pedigree's persons in key order.
+// pedigree in key order and each pedigree's persons in key order, a loop
+// breaker once.
 void collectPedigreePersons(const Pedigree* root, std::vector<const Person*>& persons) {
     if (root == nullptr || isLeaf(root->key)) {
         return;
     }
     collectPedigreePersons(root->left, persons);
     if (root->getPersonTree() != nullptr) {
+        const std::size_t first = persons.size();
         collectGenotypedPersons(root->getPersonTree()->root, persons);
+        dropLoopBreakerCopies(persons, first);
     }
     collectPedigreePersons(root->right, persons);
 }

@@ -384,6 +384,13 @@ class Pedigrees {
     // naming the pedigree file, line, person, marker and allele, and false,
     // otherwise. Call it once the locus file is read, on alleles as read.
     bool checkDeclaredAlleles() const;
+    // With the locus file's frequencies, an allele of frequency 0 makes every
+    // pedigree that carries it impossible. "Error: " naming the locus file,
+    // the line of the marker's frequencies, the marker, the allele and a
+    // person who carries it, and false, when a carried allele has frequency
+    // 0; an allele of frequency 0 that nobody carries is no fault. Call it
+    // after checkDeclaredAlleles.
+    bool checkCarriedAllelesHaveFrequencies() const;
 
     // ---- Liability classes of the trait (liability_classes.cpp)
     // Whether every value of the phenotypes an analysis selects (the one

@@ -7,6 +7,7 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +167,44 @@ TEST_F(MarkerFrequencies, RescalingWarningNamesTheMarkerAndTheLine) {
                          "Warning: The allele frequencies of marker M2 (line 11 of LINKAGE locus "
                          "file rounded.dat) sum to 0.9996: they are rescaled to sum to 1\n"))
         << result.output;
+}
+
+// A frequency of 0 for an allele nobody carries changes nothing, whatever
+// the allele's number: with alleles 1 and 2 uncarried, 0 0.2 and 0.2 0 give
+// the results of the carried alleles 3 and 4 written 1 and 2 beside an
+// uncarried third allele of frequency 0.2. A frequency of 0 for a carried
+// allele would make every pedigree that carries it impossible: refused
+// before the engine runs, naming the locus file, the line and the marker.
+TEST_F(MarkerFrequencies, ZeroFrequencyIsTakenForAnAlleleNobodyCarriesOnly) {
+    const std::string analyses = "--singlepoint --multipoint --wsize 1 --map two.map --freq u ";
+    writeText("first.dat", locusFile("4", "0 0.2 0.4 0.4"));
+    writeText("second.dat", locusFile("4", "0.2 0 0.4 0.4"));
+    writeText("plain.dat", locusFile("3", "0.4 0.4 0.2"));
+    const CommandResult first =
+        orlex(analyses + "--ped recoded.pre --dat first.dat --prefix first");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const CommandResult second =
+        orlex(analyses + "--ped recoded.pre --dat second.dat --prefix second");
+    ASSERT_EQ(second.status, 0) << second.output;
+    const CommandResult plain = orlex(analyses + "--ped plain.pre --dat plain.dat --prefix plain");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    for (const char* suffix : {"_singlepoint.out", "_multipoint.out"}) {
+        const std::string expected = resultsOf(std::string("plain") + suffix);
+        EXPECT_FALSE(contains(expected, "not analysed")) << expected;
+        EXPECT_EQ(resultsOf(std::string("first") + suffix), expected) << suffix;
+        EXPECT_EQ(resultsOf(std::string("second") + suffix), expected) << suffix;
+    }
+
+    writeText("carried.dat", locusFile("2", "0.5 0.5", "0 1"));
+    const CommandResult carried =
+        orlex("--singlepoint --map two.map --ped plain.pre --dat carried.dat --freq u");
+    EXPECT_EQ(carried.status, 255) << carried.output;
+    EXPECT_TRUE(contains(carried.output,
+                         "Error: LINKAGE locus file carried.dat, line 11: allele 1 of marker M2 "
+                         "has frequency 0, but person 1 of pedigree 1 in pedigree file plain.pre "
+                         "carries it: with --freq u the allele frequencies are the file's\n"))
+        << carried.output;
+    EXPECT_FALSE(std::filesystem::exists("orlex_singlepoint.out"));
 }
 
 }  // namespace
