@@ -108,30 +108,15 @@ std::string loopBreakerNumber(const Person& person) {
     return number && std::stoi(status) > 1 ? status : std::string();
 }
 
-// A loop breaker stands in a LINKAGE pedigree file twice, both copies
-// carrying its number: once with its parents and once without them, where
-// its loop was cut. It is one person: its alleles are counted once, and as a
-// founder's only when it has no parents at all. So the copy with parents
-// stays (when neither has parents, the first in key order), and the
-// frequencies do not depend on which person breaks a loop.
-void dropLoopBreakerCopies(std::vector<const Person*>& persons, std::size_t first) {
-    std::map<std::string, const Person*> kept;
-    for (std::size_t i = first; i < persons.size(); ++i) {
-        const std::string number = loopBreakerNumber(*persons[i]);
-        if (number.empty()) {
-            continue;
-        }
-        const auto [at, inserted] = kept.emplace(number, persons[i]);
-        if (!inserted && isFounder(*at->second) && !isFounder(*persons[i])) {
-            at->second = persons[i];
-        }
-    }
-    const auto copy = [&kept](const Person* person) {
-        const std::string number = loopBreakerNumber(*person);
-        return !number.empty() && kept.at(number) != person;
-    };
+// Leaves out of the persons from first on the copies of loop breakers that
+// counts do not take.
+void dropLoopBreakerCopies(std::vector<const Person*>& persons, std::size_t first,
+                           const Pedigree& pedigree) {
     persons.erase(
-        std::remove_if(persons.begin() + static_cast<std::ptrdiff_t>(first), persons.end(), copy),
+        std::remove_if(persons.begin() + static_cast<std::ptrdiff_t>(first), persons.end(),
+                       [&pedigree](const Person* person) {
+                           return isUncountedLoopBreakerCopy(*person, pedigree);
+                       }),
         persons.end());
 }
 
@@ -146,7 +131,7 @@ void collectPedigreePersons(const Pedigree* root, std::vector<const Person*>& pe
     if (root->getPersonTree() != nullptr) {
         const std::size_t first = persons.size();
         collectGenotypedPersons(root->getPersonTree()->root, persons);
-        dropLoopBreakerCopies(persons, first);
+        dropLoopBreakerCopies(persons, first, *root);
     }
     collectPedigreePersons(root->right, persons);
 }
@@ -164,6 +149,25 @@ int markerNumber(const std::string& key, int markerCount) {
 }
 
 }  // namespace
+
+// A loop breaker stands in a LINKAGE pedigree file twice, both copies
+// carrying its number: once with its parents and once without them, where
+// its loop was cut. It is one person: its alleles and genotype are counted
+// once, and as a founder's only when it has no parents at all. So the copy
+// with parents counts (when neither has parents, the one first in key
+// order), and counts do not depend on which person breaks a loop.
+bool isUncountedLoopBreakerCopy(const Person& person, const Pedigree& pedigree) {
+    const std::string number = loopBreakerNumber(person);
+    if (number.empty() || !isFounder(person) || pedigree.getPersonTree() == nullptr) {
+        return false;
+    }
+    bool uncounted = false;
+    forEachRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& other) {
+        uncounted = uncounted || (&other != &person && loopBreakerNumber(other) == number &&
+                                  (!isFounder(other) || other.key < person.key));
+    });
+    return uncounted;
+}
 
 void Pedigrees::createMarkerInfo() {
     delete markerInfo;

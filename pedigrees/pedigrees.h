@@ -41,6 +41,13 @@ inline constexpr double MINIMUM_COLLAPSE_ALLELE_FREQUENCY = 1e-05;
 // analysed beside it, never a trait of its own.
 inline constexpr const char* liabilityClassPhenotype = "LIABILITY_CLASS";
 
+// Whether the person of the pedigree is the copy of a loop breaker that
+// allele and genotype counts leave out: of a loop breaker's two copies in a
+// LINKAGE pedigree file (both carrying its number in the proband column),
+// the one without parents when the other has them, or else the later in key
+// order.
+bool isUncountedLoopBreakerCopy(const Person& person, const Pedigree& pedigree);
+
 class Pedigrees {
   public:
     MarkerMap* markerMap;
@@ -182,6 +189,8 @@ class Pedigrees {
     std::ostringstream genotypeStatisticsText;
     bool genotypeStatisticsCreated = false;
     int genotypedPersonCount = 0;
+    // The pedigree whose persons personCountGenotype walks.
+    const Pedigree* countingPedigree = nullptr;
     int phenotypeAffectedCount = 0;
     int phenotypeUnaffectedCount = 0;
     int phenotypeUnknownCount = 0;
