@@ -235,7 +235,7 @@ std::string preMakeped(const std::vector<Pedigree>& pedigrees, std::size_t marke
 }
 
 class LoopedPedigreeTest : public test_support::TempDirTest {
-  protected:
+  public:
     // Converts the pedigrees, breaks their loops and runs the program as
     // orlex and vantrel do; returns the program's output.
     static std::string analyse(const std::string& program, const std::vector<Pedigree>& pedigrees,
@@ -281,6 +281,31 @@ double ilinkLnLikelihood(const std::string& finalFile) {
     return at == std::string::npos ? 0.0 : -0.5 * std::stod(finalFile.substr(at + 13));
 }
 
+// The one pedigree's ln L is the expected value in MLINK at every theta, in
+// LINKMAP (which takes both markers) and in ILINK, fast and slow builds alike.
+void expectEveryProgramGives(const std::vector<Pedigree>& pedigrees, const Model& model,
+                             double expected) {
+    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
+        const auto lns = lnLikelihoods(LoopedPedigreeTest::analyse(
+            program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
+        ASSERT_EQ(lns.size(), 5u) << program;
+        for (const auto& [key, ln] : lns) {
+            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
+        }
+    }
+    for (const std::string program : {"linkmaporlex", "linkmaporlexslow"}) {
+        const auto lns = lnLikelihoods(LoopedPedigreeTest::analyse(
+            program, pedigrees, 2, datafile(model, 2, 4, "1 0.05 1\n")));
+        ASSERT_FALSE(lns.empty()) << program;
+        for (const auto& [key, ln] : lns) {
+            EXPECT_NEAR(ln, expected, 1e-6) << program;
+        }
+    }
+    EXPECT_NEAR(ilinkLnLikelihood(LoopedPedigreeTest::analyse("ilinkvant", pedigrees, 1,
+                                                              datafile(model, 1, 3, "0\n0 0\n"))),
+                expected, 1e-6);
+}
+
 // A person of the fixtures, typed at two markers.
 Person person(const char* id, const char* father, const char* mother, int sex, int affection,
               Genotype first = {0, 0}, Genotype second = {0, 0}) {
@@ -307,25 +332,7 @@ TEST_F(LoopedPedigreeTest, InbredChildOfFirstCousinsHasTheHardyWeinbergDeficit) 
     const std::vector<Pedigree> pedigrees = {firstCousins({1, 2})};
     EXPECT_NEAR(exactLnLikelihood(pedigrees[0], model), expected, 1e-12);
 
-    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
-        const auto lns =
-            lnLikelihoods(analyse(program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
-        ASSERT_EQ(lns.size(), 5u) << program;
-        for (const auto& [key, ln] : lns) {
-            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
-        }
-    }
-    for (const std::string program : {"linkmaporlex", "linkmaporlexslow"}) {
-        const auto lns =
-            lnLikelihoods(analyse(program, pedigrees, 2, datafile(model, 2, 4, "1 0.05 1\n")));
-        ASSERT_FALSE(lns.empty()) << program;
-        for (const auto& [key, ln] : lns) {
-            EXPECT_NEAR(ln, expected, 1e-6) << program;
-        }
-    }
-    EXPECT_NEAR(
-        ilinkLnLikelihood(analyse("ilinkvant", pedigrees, 1, datafile(model, 1, 3, "0\n0 0\n"))),
-        expected, 1e-6);
+    expectEveryProgramGives(pedigrees, model, expected);
 }
 
 // A trio nobody in is typed, the father affected by a disease of allele
@@ -340,24 +347,7 @@ TEST_F(LoopedPedigreeTest, APedigreeUntypedAtItsMarkersHasItsTraitLikelihoodAlon
     EXPECT_NEAR(exactLnLikelihood(trio[0], model), expected, 1e-12);
     EXPECT_NEAR(expected, -3.917036, 5e-7);
 
-    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
-        const auto lns =
-            lnLikelihoods(analyse(program, trio, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
-        ASSERT_EQ(lns.size(), 5u) << program;
-        for (const auto& [key, ln] : lns) {
-            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
-        }
-    }
-    for (const std::string program : {"linkmaporlex", "linkmaporlexslow"}) {
-        const auto lns =
-            lnLikelihoods(analyse(program, trio, 2, datafile(model, 2, 4, "1 0.05 1\n")));
-        ASSERT_FALSE(lns.empty()) << program;
-        for (const auto& [key, ln] : lns) {
-            EXPECT_NEAR(ln, expected, 1e-6) << program;
-        }
-    }
-    EXPECT_NEAR(ilinkLnLikelihood(analyse("ilinkvant", trio, 1, datafile(model, 1, 3, "0\n0 0\n"))),
-                expected, 1e-6);
+    expectEveryProgramGives(trio, model, expected);
 }
 
 TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
