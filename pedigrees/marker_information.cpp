@@ -1,7 +1,6 @@
 // Allele counts per marker and group, and the new allele names 1..n.
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <string>
 #include <vector>
 
