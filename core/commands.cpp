@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "line_tail.h"
+#include "run_files.h"
 
 extern char** environ;
 
@@ -386,4 +387,5 @@ void printEngineMessages(const std::string& command, const EngineRun& run, bool 
 void printEngineEnding(const std::string& command, int status) {
     std::cout << "Error: The engine program " << programOf(command) << ' ' << endingOf(status)
               << std::endl;
+    reportFullEngineDisk();
 }

@@ -20,7 +20,8 @@ class ReplacementFile {
 
     // Makes the temporary file for the named output. False, with nothing
     // made, when the name cannot take an output (outputFileProblem) or the
-    // temporary file cannot be made; opening twice fails as well.
+    // temporary file cannot be made (a full disk named as commit does);
+    // opening twice fails as well.
     bool open(const std::string& name);
     // The stream into the temporary file; failed when nothing is open.
     std::ofstream& stream() { return out; }
@@ -30,7 +31,9 @@ class ReplacementFile {
     // to wait for the rest of the run. False, with the temporary file removed
     // and the output untouched, when any of the text did not reach it (a
     // full disk shows only at the close), the stream has failed, nothing is
-    // open, or the renaming fails.
+    // open, or the renaming fails. A write that failed for its disk (full,
+    // over quota, over the size limit, broken) gets an "Error: " line naming
+    // the cause and the file.
     bool commit();
     // Drops the temporary file; the output stays as it was.
     void discard();

@@ -269,6 +269,7 @@ bool Orlex::readInputFiles() {
         return false;
     }
     engineFilesChecked = true;
+    removeLeftoverTemporaries(outputFiles());
     std::cout << "prefix: " << outputPrefix << std::endl;
     copySettingsIntoStore();
 

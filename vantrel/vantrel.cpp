@@ -272,6 +272,7 @@ bool Vantrel::read_input_files() {
         return aborted();
     }
     engineFilesChecked = true;
+    removeLeftoverTemporaries(resultFiles());
     pedigrees = std::make_unique<Pedigrees>();
     // The joint program's engine build holds more alleles than orlex's.
     pedigrees->engineLimits = vantrelEngineLimits;

@@ -363,7 +363,10 @@ TEST_F(CommandsTest, WriteTextFileReportsEveryFailure) {
         const test_support::FileSizeLimit full(1024);
         EXPECT_FALSE(writeTextFile("report.out", std::string(8192, 'x')));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Unable to write report.out!\n");
+    // The limit stands for the full disk, and is named as the cause.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: File too large while writing report.out\n"
+              "Error: Unable to write report.out!\n");
     EXPECT_EQ(readText("report.out"), "the earlier report\n");
 }
 

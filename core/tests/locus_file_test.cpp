@@ -471,10 +471,11 @@ TEST_F(LocusFileTest, FailedWritesAreReported) {
     ASSERT_TRUE(read);
     writeText("datafile.dat", "previous run\n");
     // Room for the message, not for the file.
-    constexpr unsigned long room = 64;
+    constexpr unsigned long room = 100;
     {
         const test_support::FileSizeLimit full(room);
         EXPECT_EQ(writePrinting(file, "datafile.dat", written),
+                  "Error: File too large while writing datafile.dat\n"
                   "Error: Unable to write datafile.dat!\n");
     }
     EXPECT_FALSE(written);

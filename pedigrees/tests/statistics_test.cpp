@@ -472,7 +472,9 @@ TEST_F(StatisticsTest, FailedWritesAreReportedAndKeepTheEarlierFiles) {
         });
     }
     EXPECT_EQ(output,
+              "Error: File too large while writing genotype.info\n"
               "Error: Unable to write genotype.info!\n"
+              "Error: File too large while writing pedigree.info\n"
               "Error: Unable to write pedigree.info!\n");
     EXPECT_EQ(readText("genotype.info"), "earlier\n");
     EXPECT_EQ(readText("pedigree.info"), "earlier\n");
