@@ -1,6 +1,7 @@
 #include "replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,8 +212,15 @@ void reportDiskFailure(const std::string& file, int error) {
 // refused the same way. 0 when it is not.
 int diskFailureAt(int descriptor) {
     static const std::array<char, 4096> block{};
-    if (::lseek(descriptor, 0, SEEK_END) < 0) {
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    if (end < 0) {
         return errno;
+    }
+    // Past a file-size limit the write would end the process instead.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(end) + block.size() > limit.rlim_cur) {
+        return EFBIG;
     }
     return ::write(descriptor, block.data(), block.size()) < 0 ? errno : 0;
 }
