@@ -58,7 +58,10 @@ mode_t newFileMode() {
 }
 
 // The signals that end a run, and with it its temporary files.
-constexpr std::array<int, 4> endingSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// Beside a scheduler's and the terminal's, a closed pipe (orlex | head) and
+// the limits of processor time and file size end a run too.
+constexpr std::array<int, 7> endingSignals = {SIGTERM, SIGINT,  SIGHUP, SIGQUIT,
+                                              SIGPIPE, SIGXCPU, SIGXFSZ};
 
 // A temporary file of an output, from its making to its renaming or removal.
 struct Temporary {

@@ -68,9 +68,11 @@ std::string outputFolderOf(const std::string& name);
 // succeeded and putInPlace() renames them all, one after the other with the
 // signals that end a run held back. A run that fails (the object goes
 // without putInPlace(), or discard()), that is ended by SIGTERM, SIGINT,
-// SIGHUP or SIGQUIT, or that runs out of memory where that can no longer be
-// caught, removes every temporary file of its outputs: the results of an
-// earlier run stay exactly as they were. Files not held (the reports of the
+// SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU or SIGXFSZ, or that runs out of memory
+// where that can no longer be caught, removes every temporary file of its
+// outputs: the results of an earlier run stay exactly as they were. One
+// killed outright (SIGKILL) leaves them to the next run's
+// removeLeftoverTemporaries (run_files.h). Files not held (the reports of the
 // pedigree checks, which a failed run must leave to explain itself) take
 // their place as soon as they are committed. One at a time.
 class RunOutputs {

@@ -188,11 +188,12 @@ TEST_F(ReplacementFileTest, HeldOutputsTakeTheirPlaceTogetherOnlyAfterSuccess) {
 // being written, removes both; the earlier file stays.
 TEST_F(ReplacementFileTest, ASignalEndingTheRunRemovesItsTemporaryFiles) {
     writeText("a.out", "earlier a\n");
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ}) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // SIGQUIT would leave a core file beside the outputs.
+            // SIGQUIT, SIGXCPU and SIGXFSZ would leave a core file beside the
+            // outputs.
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             RunOutputs run;
