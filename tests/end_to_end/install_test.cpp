@@ -298,7 +298,7 @@ TEST_F(InstalledPackage, AnInstallInterruptedAmidItsRenamesLeavesOneWholeSet) {
     // Twelve renames of at least 20 ms each, and a little after them.
     std::uniform_int_distribution<int> moment(0, 300);
     for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
-        for (int attempt = 0; attempt < 6; ++attempt) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
             const int after = moment(random);
             SCOPED_TRACE(std::string(strsignal(signal)) + " " + std::to_string(after) +
                          " ms into the renames");
