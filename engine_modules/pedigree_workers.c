@@ -130,13 +130,17 @@ int loop_pass_wanted(int pass) {
     return pass >= pass_first && pass < pass_last;
 }
 
+static void reserve_passes(PassList* list, int count) {
+    if (count <= list->capacity)
+        return;
+    list->capacity = count > 2 * list->capacity ? count : 2 * list->capacity;
+    list->records = realloc(list->records, (size_t)list->capacity * sizeof(PassRecord));
+    if (list->records == NULL)
+        fail("out of memory for the engine workers");
+}
+
 static void append_pass(PassList* list, PassRecord record) {
-    if (list->count == list->capacity) {
-        list->capacity = list->capacity ? 2 * list->capacity : 16;
-        list->records = realloc(list->records, (size_t)list->capacity * sizeof(PassRecord));
-        if (list->records == NULL)
-            fail("out of memory for the engine workers");
-    }
+    reserve_passes(list, list->count + 1);
     list->records[list->count++] = record;
 }
 
@@ -283,7 +287,9 @@ static void serve(int owner, int socket) {
     int k;
     for (;;) {
         double cpu;
-        if (!receive_all(socket, xall, (size_t)nall * sizeof(double)))
+        int count;
+        if (!receive_all(socket, &count, sizeof count) || count != nall ||
+            !receive_all(socket, xall, (size_t)nall * sizeof(double)))
             _exit(0);
         setparam();
         recombination();
@@ -486,10 +492,13 @@ static void first_evaluation(double* total) {
     int p, most_pieces = 0;
     loop_offsets = allocate((size_t)nuped * sizeof(long));
     *total = timed_evaluation(costs, passes);
-    for (p = 0; p < nuped; p++)
-        most_pieces += passes[p] > 1 && passes[p] < requested ? passes[p]
-                       : passes[p] > 1                        ? requested
-                                                              : 1;
+    /* A looped pedigree is cut into at most one piece per process. */
+    for (p = 0; p < nuped; p++) {
+        if (passes[p] < 2)
+            most_pieces += 1;
+        else
+            most_pieces += passes[p] < requested ? passes[p] : requested;
+    }
     pieces = allocate((size_t)most_pieces * sizeof(Piece));
     piece_values = allocate((size_t)most_pieces * sizeof(double));
     piece_passes = allocate((size_t)most_pieces * sizeof(PassList));
@@ -516,6 +525,9 @@ static void worker_lost(int owner) {
     char message[200];
     int status = 0;
     const Worker* worker = &workers[owner - 1];
+    /* A dead worker keeps its status; one that broke the exchange alive
+     * must not be waited for. */
+    kill(worker->pid, SIGKILL);
     while (waitpid(worker->pid, &status, 0) < 0 && errno == EINTR)
         ;
     if (WIFSIGNALED(status))
@@ -544,13 +556,9 @@ static void receive_share(int owner, double* cpu) {
         if (pieces[k].split) {
             PassList* list = &piece_passes[k];
             int count;
-            if (!receive_all(socket, &count, sizeof count))
+            if (!receive_all(socket, &count, sizeof count) || count < 0)
                 worker_lost(owner);
-            list->count = 0;
-            while (list->capacity < count) {
-                PassRecord none = {0, 0, 0.0};
-                append_pass(list, none);
-            }
+            reserve_passes(list, count);
             if (!receive_all(socket, list->records, (size_t)count * sizeof(PassRecord)))
                 worker_lost(owner);
             list->count = count;
@@ -572,7 +580,8 @@ int pedigree_workers_evaluate(double* total) {
     if (processes < 2)
         return 0;
     for (owner = 1; owner < processes; owner++)
-        if (!send_all(workers[owner - 1].socket, xall, (size_t)nall * sizeof(double)))
+        if (!send_all(workers[owner - 1].socket, &nall, sizeof nall) ||
+            !send_all(workers[owner - 1].socket, xall, (size_t)nall * sizeof(double)))
             worker_lost(owner);
     busiest = all = evaluate_share(0);
     cpu_parent_share += all;

@@ -207,6 +207,9 @@ TEST_F(Ilinkvant, TheSameInputsGiveTheSameFinalFile) {
     runEngine(" -n  -b ");
     EXPECT_EQ(readText("final.dat"), first);
     EXPECT_NE(first.find("NUMBER OF FUNCTION EVALUATIONS"), std::string::npos);
+    // Two pedigrees without loops: eight processes asked for, two used.
+    runEngine(" -n  -b -w 8");
+    EXPECT_EQ(readText("final.dat"), first);
 }
 
 // Two families of a dominant trait (disease allele 1e-5, penetrances 0,
