@@ -467,16 +467,29 @@ TEST_F(IlinkvantWorkersTest, EstimateTheSerialRunsOptimumToTheLastDigit) {
     EXPECT_NEAR(ilinkLnLikelihood(serial), exact, 1e-6);
 }
 
-TEST_F(IlinkvantWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
-    // Once the workers are started, the parent is held while one of them is
-    // killed; the run must end with an error, reaping every other worker.
-    writeText("kill.sh", R"(
-ILINKVANT_WORKER_STATS= "$1" -n -w 4 >ilink.log 2>&1 </dev/null &
+// Runs ilinkvant -n -w 4 in the background and, once its three workers are
+// started (their ids in $children), the script `then`; returns its output.
+// alive ID tells whether a process is running (not gone, not a zombie).
+std::string withWorkersStarted(const std::string& then) {
+    writeText("workers.sh", R"(
+alive() {
+    state=$(sed 's/.*) //' /proc/$1/stat 2>/dev/null | cut -c1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+"$1" -n -w 4 >ilink.log 2>&1 </dev/null &
 parent=$!
 children=
-while [ -z "$children" ] && kill -0 $parent 2>/dev/null; do
+while [ $(echo $children | wc -w) -lt 3 ] && kill -0 $parent 2>/dev/null; do
     children=$(cat /proc/$parent/task/$parent/children 2>/dev/null)
 done
+)" + then);
+    return runCommand("sh workers.sh " + enginePath("ilinkvant").string()).output;
+}
+
+TEST_F(IlinkvantWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
+    // The parent is held while one worker is killed; the run must end with
+    // an error, having reaped every other worker.
+    const std::string output = withWorkersStarted(R"(
 kill -STOP $parent
 set -- $children
 kill -KILL $1
@@ -485,14 +498,12 @@ kill -CONT $parent
 wait $parent
 echo "status $?"
 for child in "$@"; do
-    state=$(sed 's/.*) //' /proc/$child/stat 2>/dev/null | cut -c1)
-    [ -n "$state" ] && [ "$state" != Z ] && echo "worker $child left"
+    alive $child && echo "worker $child left"
 done
 )");
-    const auto result = runCommand("sh kill.sh " + enginePath("ilinkvant").string());
     const std::string log = readText("ilink.log");
-    EXPECT_NE(result.output.find("status 1\n"), std::string::npos) << result.output << log;
-    EXPECT_EQ(result.output.find("left"), std::string::npos) << result.output;
+    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << log;
+    EXPECT_EQ(output.find("left"), std::string::npos) << output;
     EXPECT_NE(log.find("ilinkvant: engine worker 1 (process "), std::string::npos) << log;
     EXPECT_NE(log.find("was killed by signal 9 during a likelihood evaluation; no result is "
                        "written"),
@@ -502,28 +513,20 @@ done
 }
 
 TEST_F(IlinkvantWorkersTest, WorkersEndWithAKilledParent) {
-    writeText("kill.sh", R"(
-"$1" -n -w 4 >ilink.log 2>&1 </dev/null &
-parent=$!
-children=
-while [ -z "$children" ] && kill -0 $parent 2>/dev/null; do
-    children=$(cat /proc/$parent/task/$parent/children 2>/dev/null)
-done
+    const std::string output = withWorkersStarted(R"(
 kill -KILL $parent
 wait $parent
 for wait in 1 2 3 4 5 6 7 8 9 10; do
     left=
     for child in $children; do
-        state=$(sed 's/.*) //' /proc/$child/stat 2>/dev/null | cut -c1)
-        [ -n "$state" ] && [ "$state" != Z ] && left="$left $child"
+        alive $child && left="$left $child"
     done
     [ -z "$left" ] && break
     sleep 0.1
 done
 echo "workers $(echo $children | wc -w) left:$left"
 )");
-    const auto result = runCommand("sh kill.sh " + enginePath("ilinkvant").string());
-    EXPECT_NE(result.output.find("workers 3 left:\n"), std::string::npos) << result.output;
+    EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
 }
 
 }  // namespace
