@@ -18,10 +18,16 @@
  * in pass order, pedigrees in pedigree order), so that every result is the
  * same to the last bit at any worker count.
  *
+ * A pass that opens a run recomputes what the passes before it would have
+ * left for it, so its likelihood and scaling count are those of the serial
+ * pass (tests/looped_pedigree_test.cpp compares the results to the bit).
+ *
  * A worker reads the loop file's block of each of its pedigrees directly,
  * from the offsets found in the timed evaluation. A worker that dies ends
  * the run with an error; workers die with the parent and end when its
- * socket closes. A fork that fails leaves the run with fewer processes. */
+ * socket closes. A fork that fails leaves the run with fewer processes.
+ * Only the NLopt search (-n) evaluates through here; mutation models stay
+ * serial. */
 #include <errno.h>
 #include <limits.h>
 #include <math.h>
@@ -380,7 +386,7 @@ static int start_worker(int w) {
 
 static const Piece* sorting;
 
-/* Longest first; equal costs in piece order, so the deal is reproducible. */
+/* Longest first; pieces of equal cost in pedigree order. */
 static int by_cost(const void* a, const void* b) {
     const int left = *(const int*)a, right = *(const int*)b;
     if (sorting[left].cost != sorting[right].cost)
