@@ -20,7 +20,7 @@
  *
  * A pass that opens a run recomputes what the passes before it would have
  * left for it, so its likelihood and scaling count are those of the serial
- * pass (tests/looped_pedigree_test.cpp compares the results to the bit).
+ * pass (engine/tests/looped_pedigree_test.cpp compares the results to the bit).
  *
  * A worker reads the loop file's block of each of its pedigrees directly,
  * from the offsets found in the timed evaluation. A worker that dies ends
