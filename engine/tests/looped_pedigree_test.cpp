@@ -410,10 +410,7 @@ class IlinkvantWorkersTest : public LoopedPedigreeTest {
         const std::vector<Pedigree> again = pedigrees;
         pedigrees.insert(pedigrees.end(), again.begin(), again.end());
         prepare("ilinkvant", pedigrees, 1, datafile(threePedigreesModel, 1, 3, "2\n1 1 1\n"));
-        pedigrees_ = pedigrees;
     }
-
-    std::vector<Pedigree> pedigrees_;
 };
 
 // The words of each line of ILINKVANT_WORKER_STATS: processes, evaluations,
@@ -461,9 +458,10 @@ TEST_F(IlinkvantWorkersTest, EstimateTheSerialRunsOptimumToTheLastDigit) {
     estimated.markerFrequencies = {after("GENE FREQUENCIES")};
     ASSERT_EQ(estimated.thetas.size(), 1u) << serial;
     ASSERT_EQ(estimated.markerFrequencies[0].size(), 3u) << serial;
+    // Each pedigree is there twice.
     double exact = 0.0;
-    for (const Pedigree& pedigree : pedigrees_)
-        exact += exactLnLikelihood(pedigree, estimated);
+    for (const Pedigree& pedigree : threePedigrees())
+        exact += 2.0 * exactLnLikelihood(pedigree, estimated);
     EXPECT_NEAR(ilinkLnLikelihood(serial), exact, 1e-6);
 }
 
