@@ -400,16 +400,39 @@ TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
 // processes, a long looped pedigree split over its loop breakers' genotypes.
 class IlinkvantWorkersTest : public LoopedPedigreeTest {
   protected:
-    // Each pedigree of threePedigrees() twice, so that processes hold whole
-    // pedigrees while the double-first-cousin ones, the longest, are split;
-    // theta and the marker's frequencies estimated, so that the search
-    // evaluates the likelihood many times.
-    void SetUp() override {
-        LoopedPedigreeTest::SetUp();
-        std::vector<Pedigree> pedigrees = threePedigrees();
-        const std::vector<Pedigree> again = pedigrees;
-        pedigrees.insert(pedigrees.end(), again.begin(), again.end());
+    // Each pedigree of threePedigrees() `copies` times, so that processes
+    // hold whole pedigrees while the double-first-cousin ones, the longest,
+    // are split; theta and the marker's frequencies estimated, so that the
+    // search evaluates the likelihood many times.
+    static void prepareCopies(int copies) {
+        std::vector<Pedigree> pedigrees;
+        for (int copy = 0; copy < copies; ++copy) {
+            const std::vector<Pedigree> three = threePedigrees();
+            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
+        }
         prepare("ilinkvant", pedigrees, 1, datafile(threePedigreesModel, 1, 3, "2\n1 1 1\n"));
+    }
+
+    // Runs ilinkvant -n -w 4 in the background on a study large enough for the
+    // run to last, at the lowest priority so that this script sees it on a busy
+    // machine, and once its three workers are started (their ids in $children)
+    // the script `then`; returns its output. alive ID tells whether a process is
+    // running (not gone, not a zombie).
+    static std::string withWorkersStarted(const std::string& then) {
+        prepareCopies(12);
+        writeText("workers.sh", R"(
+alive() {
+    state=$(sed 's/.*) //' /proc/$1/stat 2>/dev/null | cut -c1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+nice -n 19 "$1" -n -w 4 >ilink.log 2>&1 </dev/null &
+parent=$!
+children=
+while [ $(echo $children | wc -w) -lt 3 ] && kill -0 $parent 2>/dev/null; do
+    children=$(cat /proc/$parent/task/$parent/children 2>/dev/null)
+done
+)" + then);
+        return runCommand("sh workers.sh " + enginePath("ilinkvant").string()).output;
     }
 };
 
@@ -421,6 +444,7 @@ std::vector<std::string> statsWords(const std::string& file) {
 }
 
 TEST_F(IlinkvantWorkersTest, EstimateTheSerialRunsOptimumToTheLastDigit) {
+    prepareCopies(2);
     // Each run with its worker count, and its statistics in stats<count>.
     const auto estimate = [](const std::string& count) {
         const std::string workers = count.empty() ? "" : " -w " + count;
@@ -463,25 +487,6 @@ TEST_F(IlinkvantWorkersTest, EstimateTheSerialRunsOptimumToTheLastDigit) {
     for (const Pedigree& pedigree : threePedigrees())
         exact += 2.0 * exactLnLikelihood(pedigree, estimated);
     EXPECT_NEAR(ilinkLnLikelihood(serial), exact, 1e-6);
-}
-
-// Runs ilinkvant -n -w 4 in the background and, once its three workers are
-// started (their ids in $children), the script `then`; returns its output.
-// alive ID tells whether a process is running (not gone, not a zombie).
-std::string withWorkersStarted(const std::string& then) {
-    writeText("workers.sh", R"(
-alive() {
-    state=$(sed 's/.*) //' /proc/$1/stat 2>/dev/null | cut -c1)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-"$1" -n -w 4 >ilink.log 2>&1 </dev/null &
-parent=$!
-children=
-while [ $(echo $children | wc -w) -lt 3 ] && kill -0 $parent 2>/dev/null; do
-    children=$(cat /proc/$parent/task/$parent/children 2>/dev/null)
-done
-)" + then);
-    return runCommand("sh workers.sh " + enginePath("ilinkvant").string()).output;
 }
 
 TEST_F(IlinkvantWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
