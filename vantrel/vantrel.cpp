@@ -198,6 +198,8 @@ bool Vantrel::readLocusModel() {
     if (linkageLocusFileGiven) {
         auto file = std::make_unique<LinkageLocusFile>();
         file->setMarkerMap(pedigrees->getMarkerMap());
+        // Only the trait locus is taken from the file.
+        file->markerFrequenciesUsed = false;
         if (!file->readLocusFile(linkageLocusFileName)) {
             return aborted();
         }
