@@ -155,4 +155,39 @@ TEST_F(UserConsoleTest, FrequencyMessagesSayWhatToDo) {
     EXPECT_FALSE(contains(joint.output, "sum to")) << joint.output;
 }
 
+// --stats twice in one folder: first on the example, whose families give
+// TDT trios at D1S101 and D1S102, then on the same families typed at D1S103
+// alone, where no parent of an affected child is heterozygous. The second
+// run's set is whole: every file is its own, the TDT file saying why it
+// lists no marker.
+TEST_F(UserConsoleTest, StatisticsSetIsWholeAfterARunWithoutATdtTrio) {
+    const std::string model = " --model dominant.model --prefix study";
+    ASSERT_EQ(
+        runProgram("orlex",
+                   "--stats --singlepoint --post --ped families.ped --map markers.map" + model)
+            .status,
+        0);
+    ASSERT_TRUE(contains(readText("study_tdt_markerinfo_statistics.info"), "Marker D1S101"));
+
+    rewrite("families.ped", "d1s103.ped", [](std::vector<std::string>& words) {
+        words.erase(words.begin() + 10, words.end() - 2);
+    });
+    writeText("d1s103.map", "CHROMOSOME haldane MARKER\n1 30.0 D1S103\n");
+    const CommandResult second = runProgram(
+        "orlex", "--stats --singlepoint --post --ped d1s103.ped --map d1s103.map" + model);
+    ASSERT_EQ(second.status, 0) << second.output;
+    const std::vector<std::string> set = {"markerinfo", "hrr_markerinfo", "tdt_markerinfo",
+                                          "sib_pair_markerinfo"};
+    for (const std::string& name : set) {
+        const std::string text = readText("study_" + name + "_statistics.info");
+        EXPECT_TRUE(contains(text, "Pedigree file          : d1s103.ped\n")) << name;
+        EXPECT_FALSE(contains(text, "D1S101")) << name << "\n" << text;
+    }
+    EXPECT_TRUE(contains(readText("study_tdt_markerinfo_statistics.info"),
+                         "\nNo marker has a TDT trio (an affected child with a heterozygous "
+                         "parent): the set is empty, and there are no counts to list\n"));
+    EXPECT_TRUE(contains(readText("study_number_of_hrr_tdt_sibpair_peds.info"),
+                         "\nD1S103         3              0         3         \n"));
+}
+
 }  // namespace
