@@ -190,4 +190,28 @@ TEST_F(UserConsoleTest, StatisticsSetIsWholeAfterARunWithoutATdtTrio) {
                          "\nD1S103         3              0         3         \n"));
 }
 
+// vantrel's console and its table give each marker's LOD score in one form,
+// digit for digit.
+TEST_F(UserConsoleTest, VantrelLodReadsTheSameOnTheConsoleAndInTheTable) {
+    const CommandResult result =
+        runProgram("vantrel", "--post --pedigreefile families.ped --mapfile markers.map --dom");
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::vector<std::string> console;
+    const std::string lead = "Linkage LOD Score is ";
+    for (const std::string& line : linesOf(result.output)) {
+        if (line.rfind(lead, 0) == 0) {
+            console.push_back(line.substr(lead.size()));
+        }
+    }
+    std::vector<std::string> table;
+    for (const std::string& line : linesOf(readText("vantrel_tbl.out"))) {
+        const std::vector<std::string> words = wordsOf(line);
+        if (words.size() > 6 && words[0] == "1") {
+            table.push_back(words[6]);
+        }
+    }
+    ASSERT_EQ(console.size(), 3u) << result.output;
+    EXPECT_EQ(console, table);
+}
+
 }  // namespace
