@@ -166,8 +166,8 @@ bool Orlex::readPedigrees() {
         if (pedigrees->readPedigreeFile(pedigreeFile)) {
             return true;
         }
-        return !pedigrees->failureNamedFile &&
-               failed("Reading the pedigree file " + pedigreeFile + " failed");
+        return !pedigrees->failureNamedFile && failed("Reading the pedigree file " + pedigreeFile +
+                                                      " failed" + pedigrees->familyErrorsNote());
     }
     if (pedigrees->readAndConvertPreToLinkage(pedigreeFile)) {
         return true;
@@ -181,7 +181,7 @@ bool Orlex::readPedigrees() {
     }
     return !pedigrees->failureNamedFile &&
            failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
-                  " failed");
+                  " failed" + pedigrees->familyErrorsNote());
 }
 
 bool Orlex::generateLocusModel() {

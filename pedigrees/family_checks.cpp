@@ -384,6 +384,7 @@ constexpr std::size_t familyErrorsShown = 6;
 }  // namespace
 
 bool Pedigrees::writeFamilyErrors(const std::string& fileName) {
+    familyErrorsFile.clear();
     if (!checkFamilies()) {
         return false;
     }
@@ -395,8 +396,13 @@ bool Pedigrees::writeFamilyErrors(const std::string& fileName) {
         return true;
     }
     printFamilyErrorSummary(text, fileName);
+    familyErrorsFile = fileName;
     familyErrorText.str("");
     return true;
+}
+
+std::string Pedigrees::familyErrorsNote() const {
+    return familyErrorsFile.empty() ? "" : ": its family errors are listed in " + familyErrorsFile;
 }
 
 void Pedigrees::printFamilyErrorSummary(const std::string& text,

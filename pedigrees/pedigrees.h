@@ -128,6 +128,9 @@ class Pedigrees {
     // column a man, as when the two columns of the file are swapped.
     int wrongSexParentChildren = 0;
     int swappedParentChildren = 0;
+    // The file that the last read's family errors were written to, for the
+    // driver's closing line; empty when none were.
+    std::string familyErrorsFile;
     bool familyErrorsFound = false;
     bool pedigreeNotWhole = false;
     bool loopFound = false;
@@ -263,6 +266,9 @@ class Pedigrees {
     // wrong sex fits a swap of the father and mother columns, and the name
     // of the file that holds them all.
     void printFamilyErrorSummary(const std::string& text, const std::string& fileName) const;
+    // What a driver adds to its line on a failed read: where the family
+    // errors are listed, or nothing.
+    std::string familyErrorsNote() const;
     bool checkFamilies();
     void checkPedigreeTopology(Pedigree* root);
     void pedigreeCheckFamilies(Pedigree* root);

@@ -159,7 +159,8 @@ bool Vantrel::readPedigrees() {
         // the only one.
         return pedigrees->failureNamedFile
                    ? aborted()
-                   : failedInput("Reading the pedigree file " + pedigreeFileName + " failed");
+                   : failedInput("Reading the pedigree file " + pedigreeFileName + " failed" +
+                                 pedigrees->familyErrorsNote());
     }
     if (pedigrees->mendelianErrorsFound && skipMendelErrors) {
         std::cout << "Skipping markers with Mendelian erros." << std::endl;

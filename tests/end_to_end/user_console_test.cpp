@@ -67,7 +67,10 @@ TEST_F(UserConsoleTest, SwappedParentColumnsGiveAShortReportWithAHint) {
     EXPECT_TRUE(contains(result.output, "\n... and 24 more family errors\n")) << result.output;
     EXPECT_TRUE(contains(result.output, "the father and mother columns may be swapped"))
         << result.output;
-    EXPECT_TRUE(contains(result.output, "\nFamily errors found: 30, all listed in family.err\n"))
+    EXPECT_TRUE(contains(result.output,
+                         "\nFamily errors found: 30, all listed in family.err\n"
+                         "Error: Reading and converting the pre-MAKEPED pedigree file swapped.pre "
+                         "failed: its family errors are listed in family.err\n"))
         << result.output;
 }
 
