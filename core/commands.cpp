@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
@@ -372,7 +373,10 @@ std::string programOf(const std::string& command) {
 // in a run however many markers and families repeat it: its notices, and
 // the lines of its error stream that are no known chatter.
 void reportWhatASuccessfulRunSaid(const std::string& command, const EngineRun& run) {
+    // Engine programs run side by side report through one list.
+    static std::mutex guard;
     static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> lock(guard);
     std::vector<std::string> texts = run.notices;
     if (!run.errorTail.empty()) {
         std::string said = "Warning: The engine program " + programOf(command) +
