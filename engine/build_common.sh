@@ -8,7 +8,8 @@ sha256_of() { sha256sum "$1" | cut -d' ' -f1; }
 # The source is a pinned tarball, so a step applies exactly (no fuzz) or the
 # build stops naming it; it is tried first, so a step that fails leaves the
 # source as it was.
-readonly engine_patches="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/patches"
+engine_patches="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/patches"
+readonly engine_patches
 
 apply_step() {
     local step="$1" dir="$2" file output
