@@ -522,6 +522,22 @@ constexpr double kNoAssociationGain = 1e-4;
 constexpr double kNoLinkageGain = 1e-4;
 constexpr double kLinkedShare = 0.1;
 
+// Where the likelihood is nearly flat in the fractions, a linkage
+// hypothesis can still end on the unlinked bound while an interior fraction
+// is better: a loose search from the datafile's start ends near the
+// interior optimum, but with the frequencies located only loosely, above
+// the unlinked optimum, and a loose search from that optimum sees no gain
+// in its first steps inwards. On a published X-linked pedigree H1 so ended
+// at 0.5, 0.0025 of -2 ln L above its optimum at 0.307, which is better
+// than 0.5 only between 0.285 and 0.325, past a ridge at 0.43 that is 0.12
+// above 0.5; with the frequencies held at the unlinked optimum the
+// likelihood along theta was the same to six decimals. So from such an end
+// the likelihood is looked at with the other parameters held and every
+// iterated fraction at each of kFractionLookPoints shares of its range,
+// evenly spaced, and the best of them, where it gains more than kMetGain,
+// is polished.
+constexpr int kFractionLookPoints = 19;
+
 // Which allele of a frequency block is the dependent one shapes BOBYQA's
 // models, and with it which optimum a run reaches where the
 // disease-conditional frequencies have several. In a 24-allele set of
@@ -675,13 +691,8 @@ class NestedMaximisation {
         if (!r)
             return;
         EnginePoint point = restricted(pointOf(optimum), *r);
-        std::vector<double> searched = searchPoint(point, r->tied);
-        double value = 0.0;
-        int feasible = 0;
-        eval_x(&value, searched.data(), &feasible);
-        ++evaluations_;
-        if (feasible != 0 && std::isfinite(value))
-            solved_[key(*r)] = Outcome{std::move(point), value, true, 0, 0};
+        if (const std::optional<double> value = evaluate(point, *r))
+            solved_[key(*r)] = Outcome{std::move(point), *value, true, 0, 0};
     }
 
     Outcome maximise() {
@@ -860,8 +871,42 @@ class NestedMaximisation {
             best = nestedBest;
         else if (best.feasible)
             best = std::min(best, climb(Start{best.point, best.value}, r, polishOf(r)), isBetter);
+        best = leaveUnlinkedBound(best, r);
         solved_[key(r)] = best;
         return best;
+    }
+
+    // A linkage hypothesis's optimum on the unlinked bound, or, where a
+    // fraction of the look along the fractions beats it by more than
+    // kMetGain, the polished best of the look (kFractionLookPoints).
+    Outcome leaveUnlinkedBound(const Outcome& best, const Restrictions& r) {
+        if (r.unlinked || !linkable() || !best.feasible || !isUnlinked(best.point))
+            return best;
+        Outcome look;
+        for (int k = 1; k <= kFractionLookPoints; ++k) {
+            const double share = k / (kFractionLookPoints + 1.0);
+            EnginePoint point = best.point;
+            for (int j = 0; j < fractionCount(); ++j)
+                if (varies_[j])
+                    point[j] = lower_[j] + share * (upper_[j] - lower_[j]);
+            if (const std::optional<double> value = evaluate(point, r))
+                look = std::min(look, Outcome{std::move(point), *value, true}, isBetter);
+        }
+        if (!look.feasible || look.value >= best.value - kMetGain)
+            return best;
+        return std::min(look, climb(Start{look.point, look.value}, r, polishOf(r)), isBetter);
+    }
+
+    // The value of the point of the hypothesis, where the engine admits it.
+    std::optional<double> evaluate(const EnginePoint& point, const Restrictions& r) {
+        std::vector<double> searched = searchPoint(point, r.tied);
+        double value = 0.0;
+        int feasible = 0;
+        eval_x(&value, searched.data(), &feasible);
+        ++evaluations_;
+        if (feasible == 0 || !std::isfinite(value))
+            return std::nullopt;
+        return value;
     }
 
     // The polish of a hypothesis with a fraction or disease-conditional
