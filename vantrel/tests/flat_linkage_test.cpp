@@ -1,0 +1,86 @@
+// vantrel with the real engine on a published X-linked pedigree whose
+// likelihood is flat in theta: a maximum on the unlinked bound and a
+// slightly better one inside, past a ridge.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using test_support::linesOf;
+using test_support::runProgram;
+using test_support::writeText;
+
+class FlatLinkage : public test_support::TempDirTest {};
+
+// 18 persons in three generations, an X-linked recessive trait and one
+// marker of four alleles, as published.
+const char* const kPedigree =
+    "EX6 GFATHER1 0 0 1 1 2 2\n"
+    "EX6 GMOTHER1 0 0 2 1 2 3\n"
+    "EX6 SON1 GFATHER1 GMOTHER1 1 2 2 2\n"
+    "EX6 DAU1 GFATHER1 GMOTHER1 2 1 2 2\n"
+    "EX6 HSB1 0 0 1 1 1 1\n"
+    "EX6 SON2 GFATHER1 GMOTHER1 1 1 3 3\n"
+    "EX6 DAU2 GFATHER1 GMOTHER1 2 1 2 2\n"
+    "EX6 SON3 GFATHER1 GMOTHER1 1 2 2 2\n"
+    "EX6 DAU3 GFATHER1 GMOTHER1 2 1 2 3\n"
+    "EX6 HSB2 0 0 1 1 4 4\n"
+    "EX6 GMOTHER2 0 0 2 1 1 2\n"
+    "EX6 GFATHER2 0 0 1 1 4 4\n"
+    "EX6 SON4 GFATHER2 GMOTHER2 1 1 2 2\n"
+    "EX6 GSON1 HSB1 DAU1 1 2 2 2\n"
+    "EX6 GSON2 HSB1 DAU1 1 1 2 2\n"
+    "EX6 GSON3 HSB2 DAU2 1 2 2 2\n"
+    "EX6 GSON4 HSB2 DAU2 1 1 2 2\n"
+    "EX6 GSON5 SON4 DAU3 1 2 2 2\n";
+
+struct Estimate {
+    double minus2LnLike = 0.0;
+    double theta = 0.0;
+};
+
+// The line under each "Hypothesis Hn:" heading and its rule: -2 ln L,
+// iterations, evaluations and theta.
+std::map<std::string, Estimate> estimatesOf(const std::string& output) {
+    std::map<std::string, Estimate> estimates;
+    const auto lines = linesOf(output);
+    for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
+        if (lines[k].rfind("Hypothesis H", 0) != 0)
+            continue;
+        std::istringstream in(lines[k + 2]);
+        Estimate estimate;
+        int iterations = 0, evaluations = 0;
+        if (in >> estimate.minus2LnLike >> iterations >> evaluations >> estimate.theta)
+            estimates[lines[k].substr(11, 2)] = estimate;
+    }
+    return estimates;
+}
+
+// Stock ILINK reaches -2 ln L 52.643730 at theta 0.307543; the unlinked
+// optimum is 52.645868, and theta is better than 0.5 only between about
+// 0.285 and 0.325, past a ridge 0.12 above it at 0.43.
+TEST_F(FlatLinkage, H1OfAPublishedXLinkedPedigreeEndsAtTheInteriorMaximum) {
+    writeText("pedpre.dat", kPedigree);
+    writeText("x.map", "CHROMOSOME haldane MARKER\nX 72.3 locus2\n");
+    writeText("xr.model", "1 0.01 1\n0 0 1\n0 1\n");
+    const auto run = runProgram("vantrel",
+                                "--xlinked --pedigreefile pedpre.dat --mapfile x.map "
+                                "--modelfile xr.model --model");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto estimates = estimatesOf(run.output);
+    ASSERT_EQ(estimates.size(), 4u) << run.output;
+    const Estimate& h1 = estimates.at("H1");
+    EXPECT_LE(h1.minus2LnLike, 52.643730 + 1e-4) << run.output;
+    EXPECT_NEAR(h1.theta, 0.307, 0.01) << run.output;
+    EXPECT_NEAR(estimates.at("H0").minus2LnLike, 52.645868, 1e-5) << run.output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, h1.minus2LnLike + 1e-6) << run.output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, estimates.at("H2").minus2LnLike + 1e-6)
+        << run.output;
+}
+
+}  // namespace
