@@ -105,7 +105,8 @@ run_unit() {
 
 # One vantrel run of a line of the run list (label, data folder, marker,
 # vantrel's other arguments) in a folder of its own, the keeping ilinkvant
-# first on PATH.
+# first on PATH, then the engine and the build's programs (makepedvant
+# converts a pre-MAKEPED pedigree file).
 capture() {
     label=$1 folder=$2 marker=$3
     shift 3
@@ -113,7 +114,7 @@ capture() {
     cp "$folder"/* "$run"/
     cd "$run"
     BENCH_CAPTURE_LABEL=$(echo "$label" | sed "s/%m/$marker/g") \
-        PATH="$BENCH_WORK/keeping:$BENCH_ENGINE_BIN:$PATH" \
+        PATH="$BENCH_WORK/keeping:$BENCH_ENGINE_BIN:$(dirname "$BENCH_VANTREL"):$PATH" \
         "$BENCH_VANTREL" "$@" --marker "$marker" </dev/null >vantrel.log 2>&1 ||
         fail "vantrel $* --marker $marker failed in $run: $(tail -3 vantrel.log)"
     cd "$BENCH_WORK"
