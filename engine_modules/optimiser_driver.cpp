@@ -538,6 +538,18 @@ constexpr double kLinkedShare = 0.1;
 // is polished.
 constexpr int kFractionLookPoints = 19;
 
+// An LD hypothesis of a diallelic marker whose optimum on the unlinked
+// bound puts every disease haplotype on one allele (a conditional frequency
+// within kAtBound of 1) may have its interior optimum at the other vertex,
+// which no look with the conditional frequencies held shows: at a
+// published diallelic marker the unlinked optimum had them at (0, 1), the
+// optimum at theta 0.241 at (1, 0) with the other frequencies moved too,
+// 0.37 of -2 ln L below. Such a hypothesis is searched once more from the
+// linked point with the conditional frequencies halfway towards the other
+// vertex. With more alleles there are several other vertices: a search
+// towards the most frequent other allele's cost the published X-linked
+// H3 136 evaluations and gained nothing.
+
 // Which allele of a frequency block is the dependent one shapes BOBYQA's
 // models, and with it which optimum a run reaches where the
 // disease-conditional frequencies have several. In a 24-allele set of
@@ -877,24 +889,57 @@ class NestedMaximisation {
     }
 
     // A linkage hypothesis's optimum on the unlinked bound, or, where a
-    // fraction of the look along the fractions beats it by more than
-    // kMetGain, the polished best of the look (kFractionLookPoints).
+    // fraction of the look along the fractions (kFractionLookPoints), or
+    // the search from another vertex of the conditional frequencies,
+    // beats it by more than kMetGain, the polished best of those.
     Outcome leaveUnlinkedBound(const Outcome& best, const Restrictions& r) {
         if (r.unlinked || !linkable() || !best.feasible || !isUnlinked(best.point))
             return best;
+        const auto gains = [&best](const Outcome& found) {
+            return found.feasible && found.value < best.value - kMetGain;
+        };
+        Outcome found = lookAlongFractions(best.point, r);
+        if (!gains(found) && !r.tied && tieable())
+            if (const std::optional<EnginePoint> start = atOtherVertex(best.point))
+                found = climb(Start{*start, std::nullopt}, r, looseSearch());
+        if (!gains(found))
+            return best;
+        return std::min(found, climb(Start{found.point, found.value}, r, polishOf(r)), isBetter);
+    }
+
+    // The best of the point's values with every iterated fraction at each
+    // of kFractionLookPoints evenly spaced shares of its range.
+    Outcome lookAlongFractions(const EnginePoint& from, const Restrictions& r) {
         Outcome look;
         for (int k = 1; k <= kFractionLookPoints; ++k) {
-            const double share = k / (kFractionLookPoints + 1.0);
-            EnginePoint point = best.point;
-            for (int j = 0; j < fractionCount(); ++j)
-                if (varies_[j])
-                    point[j] = lower_[j] + share * (upper_[j] - lower_[j]);
+            EnginePoint point = withFractionsAt(from, k / (kFractionLookPoints + 1.0));
             if (const std::optional<double> value = evaluate(point, r))
                 look = std::min(look, Outcome{std::move(point), *value, true}, isBetter);
         }
-        if (!look.feasible || look.value >= best.value - kMetGain)
-            return best;
-        return std::min(look, climb(Start{look.point, look.value}, r, polishOf(r)), isBetter);
+        return look;
+    }
+
+    // The point with every iterated fraction at the share of its range.
+    EnginePoint withFractionsAt(EnginePoint point, double share) const {
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j])
+                point[j] = lower_[j] + share * (upper_[j] - lower_[j]);
+        return point;
+    }
+
+    // At a diallelic marker whose conditional frequencies at the point put
+    // every disease haplotype on one allele, the linked point with them
+    // halfway between the other frequencies and the other vertex.
+    std::optional<EnginePoint> atOtherVertex(const EnginePoint& point) const {
+        if (blockLength() != 1)
+            return std::nullopt;
+        const double p = point[firstFrequency];
+        const double c = point[lastFrequency + 1];
+        if (std::max(c, 1.0 - c) < 1.0 - kAtBound)
+            return std::nullopt;
+        EnginePoint start = withFractionsAt(point, kLinkedShare);
+        start[lastFrequency + 1] = 0.5 * p + (c < 0.5 ? 0.5 : 0.0);
+        return start;
     }
 
     // The value of the point of the hypothesis, where the engine admits it.

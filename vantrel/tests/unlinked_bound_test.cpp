@@ -1,6 +1,5 @@
-// vantrel with the real engine on a published X-linked pedigree whose
-// likelihood is flat in theta: a maximum on the unlinked bound and a
-// slightly better one inside, past a ridge.
+// vantrel with the real engine on published pedigrees where a linkage
+// hypothesis has a maximum on the unlinked bound and a better one inside.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,11 +14,11 @@ using test_support::linesOf;
 using test_support::runProgram;
 using test_support::writeText;
 
-class FlatLinkage : public test_support::TempDirTest {};
+class UnlinkedBound : public test_support::TempDirTest {};
 
 // 18 persons in three generations, an X-linked recessive trait and one
-// marker of four alleles, as published.
-const char* const kPedigree =
+// marker of four alleles, as published: its likelihood is flat in theta.
+const char* const kXLinkedPedigree =
     "EX6 GFATHER1 0 0 1 1 2 2\n"
     "EX6 GMOTHER1 0 0 2 1 2 3\n"
     "EX6 SON1 GFATHER1 GMOTHER1 1 2 2 2\n"
@@ -64,8 +63,8 @@ std::map<std::string, Estimate> estimatesOf(const std::string& output) {
 // Stock ILINK reaches -2 ln L 52.643730 at theta 0.307543; the unlinked
 // optimum is 52.645868, and theta is better than 0.5 only between about
 // 0.285 and 0.325, past a ridge 0.12 above it at 0.43.
-TEST_F(FlatLinkage, H1OfAPublishedXLinkedPedigreeEndsAtTheInteriorMaximum) {
-    writeText("pedpre.dat", kPedigree);
+TEST_F(UnlinkedBound, H1OfAFlatXLinkedLikelihoodEndsAtTheInteriorMaximum) {
+    writeText("pedpre.dat", kXLinkedPedigree);
     writeText("x.map", "CHROMOSOME haldane MARKER\nX 72.3 locus2\n");
     writeText("xr.model", "1 0.01 1\n0 0 1\n0 1\n");
     const auto run = runProgram("vantrel",
@@ -81,6 +80,35 @@ TEST_F(FlatLinkage, H1OfAPublishedXLinkedPedigreeEndsAtTheInteriorMaximum) {
     EXPECT_LE(estimates.at("H3").minus2LnLike, h1.minus2LnLike + 1e-6) << run.output;
     EXPECT_LE(estimates.at("H3").minus2LnLike, estimates.at("H2").minus2LnLike + 1e-6)
         << run.output;
+}
+
+// 19 persons in four generations, a fully penetrant dominant trait and a
+// published SNP (m183 of its 248).
+const char* const kDominantPedigree =
+    "1 1 0 0 1 1 1 2\n1 2 0 0 2 2 0 0\n1 3 0 0 1 1 1 1\n1 4 1 2 2 2 0 0\n"
+    "1 5 1 2 1 1 2 2\n1 6 0 0 1 1 2 2\n1 7 1 2 2 1 0 0\n1 8 0 0 2 1 0 0\n"
+    "1 9 1 2 1 2 1 2\n1 10 0 0 2 1 0 0\n1 11 3 4 1 1 1 1\n1 12 3 4 2 2 1 1\n"
+    "1 13 3 4 1 2 1 1\n1 14 0 0 2 1 1 2\n1 15 6 7 2 1 1 2\n1 16 9 8 1 2 1 2\n"
+    "1 17 9 10 2 1 1 2\n1 18 9 10 2 2 1 2\n1 19 13 14 1 2 1 1\n";
+
+// Unlinked, H3's optimum puts every disease haplotype on allele 2 (-2 ln L
+// 59.592559); with theta fixed at 0.25 the engine's maximum is 59.218943,
+// with every disease haplotype on allele 1.
+TEST_F(UnlinkedBound, H3OfADiallelicMarkerLeavesTheBoundForTheOtherVertex) {
+    writeText("ped.pre", kDominantPedigree);
+    writeText("m.map", "CHROMOSOME haldane MARKER\n1 182.7 m183\n");
+    writeText("ad.model", "0 0.00001 1\n0 1 1\n");
+    const auto run = runProgram("vantrel",
+                                "--pedigreefile ped.pre --mapfile m.map "
+                                "--modelfile ad.model --model");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto estimates = estimatesOf(run.output);
+    ASSERT_EQ(estimates.size(), 4u) << run.output;
+    const Estimate& h3 = estimates.at("H3");
+    EXPECT_LE(h3.minus2LnLike, 59.218943 + 1e-4) << run.output;
+    EXPECT_GT(h3.theta, 0.2) << run.output;
+    EXPECT_LT(h3.theta, 0.3) << run.output;
+    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 59.592559, 1e-5) << run.output;
 }
 
 }  // namespace
