@@ -531,24 +531,12 @@ constexpr double kLinkedShare = 0.1;
 // at 0.5, 0.0025 of -2 ln L above its optimum at 0.307, which is better
 // than 0.5 only between 0.285 and 0.325, past a ridge at 0.43 that is 0.12
 // above 0.5; with the frequencies held at the unlinked optimum the
-// likelihood along theta was the same to six decimals. So from such an end
-// the likelihood is looked at with the other parameters held and every
-// iterated fraction at each of kFractionLookPoints shares of its range,
-// evenly spaced, and the best of them, where it gains more than kMetGain,
-// is polished.
+// likelihood along theta was the same to six decimals as with them
+// maximised at each theta. So from such an end the likelihood is looked at
+// with the other parameters held and every iterated fraction at each of
+// kFractionLookPoints shares of its range, evenly spaced, and the best of
+// them, where it gains more than kMetGain, is polished.
 constexpr int kFractionLookPoints = 19;
-
-// An LD hypothesis of a diallelic marker whose optimum on the unlinked
-// bound puts every disease haplotype on one allele (a conditional frequency
-// within kAtBound of 1) may have its interior optimum at the other vertex,
-// which no look with the conditional frequencies held shows: at a
-// published diallelic marker the unlinked optimum had them at (0, 1), the
-// optimum at theta 0.241 at (1, 0) with the other frequencies moved too,
-// 0.37 of -2 ln L below. Such a hypothesis is searched once more from the
-// linked point with the conditional frequencies halfway towards the other
-// vertex. With more alleles there are several other vertices: a search
-// towards the most frequent other allele's cost the published X-linked
-// H3 136 evaluations and gained nothing.
 
 // Which allele of a frequency block is the dependent one shapes BOBYQA's
 // models, and with it which optimum a run reaches where the
@@ -928,8 +916,16 @@ class NestedMaximisation {
     }
 
     // At a diallelic marker whose conditional frequencies at the point put
-    // every disease haplotype on one allele, the linked point with them
-    // halfway between the other frequencies and the other vertex.
+    // every disease haplotype on one allele (within kAtBound), the linked
+    // point with them halfway between the other frequencies and the other
+    // vertex. There an LD hypothesis's optimum on the unlinked bound may
+    // have a better one inside at the other vertex, which no look with the
+    // conditional frequencies held shows: at a published SNP the unlinked
+    // optimum had them at (0, 1), the optimum at theta 0.241 at (1, 0) with
+    // the other frequencies moved too, 0.37 of -2 ln L below. With more
+    // alleles there are several other vertices; a search towards the most
+    // frequent other allele's cost H3 of the published X-linked pedigree 136
+    // evaluations and gained nothing.
     std::optional<EnginePoint> atOtherVertex(const EnginePoint& point) const {
         if (blockLength() != 1)
             return std::nullopt;
