@@ -535,7 +535,12 @@ constexpr double kLinkedShare = 0.1;
 // maximised at each theta. So from such an end the likelihood is looked at
 // with the other parameters held and every iterated fraction at each of
 // kFractionLookPoints shares of its range, evenly spaced, and the best of
-// them, where it gains more than kMetGain, is polished.
+// them, where it gains more than kMetGain, is polished. The look is made
+// where a search of the hypothesis ended inside, further than kLinkedShare
+// of the range from the bound, a sign of an optimum there: made at every
+// end on the bound, it cost the optimiser bench's sets 3.3% more
+// evaluations and gained nothing, and took markers whose searches all
+// ended at or next to the bound below a tenth of the mesh search's.
 constexpr int kFractionLookPoints = 19;
 
 // Which allele of a frequency block is the dependent one shapes BOBYQA's
@@ -886,7 +891,7 @@ class NestedMaximisation {
         const auto gains = [&best](const Outcome& found) {
             return found.feasible && found.value < best.value - kMetGain;
         };
-        Outcome found = lookAlongFractions(best.point, r);
+        Outcome found = endedInside_[key(r)] ? lookAlongFractions(best.point, r) : Outcome{};
         if (!gains(found) && !r.tied && tieable())
             if (const std::optional<EnginePoint> start = atOtherVertex(best.point))
                 found = climb(Start{*start, std::nullopt}, r, looseSearch());
@@ -907,6 +912,15 @@ class NestedMaximisation {
         return look;
     }
 
+    // Whether every iterated fraction of a search's end lies further than
+    // kLinkedShare of its range from its upper bound.
+    bool endsInside(const std::vector<double>& point) const {
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j] && point[j] > upper_[j] - kLinkedShare * (upper_[j] - lower_[j]))
+                return false;
+        return true;
+    }
+
     // The point with every iterated fraction at the share of its range.
     EnginePoint withFractionsAt(EnginePoint point, double share) const {
         for (int j = 0; j < fractionCount(); ++j)
@@ -918,23 +932,26 @@ class NestedMaximisation {
     // At a diallelic marker whose conditional frequencies at the point put
     // every disease haplotype on one allele (within kAtBound), the linked
     // point with them halfway between the other frequencies and the other
-    // vertex. There an LD hypothesis's optimum on the unlinked bound may
-    // have a better one inside at the other vertex, which no look with the
-    // conditional frequencies held shows: at a published SNP the unlinked
-    // optimum had them at (0, 1), the optimum at theta 0.241 at (1, 0) with
-    // the other frequencies moved too, 0.37 of -2 ln L below. With more
-    // alleles there are several other vertices; a search towards the most
-    // frequent other allele's cost H3 of the published X-linked pedigree 136
-    // evaluations and gained nothing.
+    // vertex; none where the other frequencies are at that vertex, which is
+    // then the point without LD, where the nested linkage hypothesis's
+    // optimum, a start of the search, lies. There an LD hypothesis's
+    // optimum on the unlinked bound may have a better one inside at the
+    // other vertex, which no look with the conditional frequencies held
+    // shows: at a published SNP the unlinked optimum had them at (0, 1),
+    // the optimum at theta 0.241 at (1, 0) with the other frequencies moved
+    // too, 0.37 of -2 ln L below. With more alleles there are several other
+    // vertices; a search towards the most frequent other allele's cost H3 of
+    // the published X-linked pedigree 136 evaluations and gained nothing.
     std::optional<EnginePoint> atOtherVertex(const EnginePoint& point) const {
         if (blockLength() != 1)
             return std::nullopt;
         const double p = point[firstFrequency];
         const double c = point[lastFrequency + 1];
-        if (std::max(c, 1.0 - c) < 1.0 - kAtBound)
+        const double otherVertex = c < 0.5 ? 1.0 : 0.0;
+        if (std::max(c, 1.0 - c) < 1.0 - kAtBound || std::fabs(p - otherVertex) < kAtBound)
             return std::nullopt;
         EnginePoint start = withFractionsAt(point, kLinkedShare);
-        start[lastFrequency + 1] = 0.5 * p + (c < 0.5 ? 0.5 : 0.0);
+        start[lastFrequency + 1] = 0.5 * (p + otherVertex);
         return start;
     }
 
@@ -1121,6 +1138,8 @@ class NestedMaximisation {
                         : boundedSearch(minus2LnLike, from, lower_, upper_, varies, stage.settings);
             evaluations_ += result.evaluations;
             iterations_ += result.iterations;
+            if (result.feasible && !r.unlinked && linkable() && endsInside(result.point))
+                endedInside_[key(r)] = true;
             if (!result.feasible)
                 break;
             const double gain = best.feasible ? best.value - result.value : HUGE_VAL;
@@ -1143,6 +1162,8 @@ class NestedMaximisation {
     const std::vector<double> lower_, upper_;
     const std::vector<bool> varies_;
     std::optional<Outcome> solved_[4];
+    // Whether a search of the hypothesis ended inside (endsInside).
+    bool endedInside_[4] = {false, false, false, false};
     int evaluations_ = 0;
     int iterations_ = 0;
 };
