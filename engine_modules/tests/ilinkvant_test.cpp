@@ -227,11 +227,11 @@ std::string phaseUnknownFamily(int children) {
 
 // Four recombinants among the six children of the phase-known family
 // favour theta 0.5; the six of the phase-unknown family, no recombinant
-// under one phase, favour 0. Together, ln L along theta is 4 ln t + 2 ln(1 - t) +
-// ln((1 - t)^6 + t^6) and a term in the frequencies: a maximum on the
-// bound, a valley 0.18 of -2 ln L deep, and the better maximum, 0.008
-// below, at 0.343. From the datafile's start, far from the frequencies'
-// estimate, the run ended at 0.5.
+// under one phase, favour 0. Together, ln L along theta is
+// 4 ln t + 2 ln(1 - t) + ln((1 - t)^6 + t^6) plus a term in the
+// frequencies: a maximum on the bound, a valley 0.18 of -2 ln L deep, and
+// the better maximum, 0.008 below, at 0.343. From the datafile's start,
+// far from the frequencies' estimate, the run ended at 0.5.
 TEST_F(Ilinkvant, ALinkageRunReachesAFlatInteriorMaximumBeyondAMaximumOnTheBound) {
     const Gametes children = {{1, 2}, {2, 1}, {1, 2}, {2, 1}, {1, 1}, {2, 2}};
     writeText("pedfile.dat", phaseKnownFamily(children, phaseUnknownFamily(6)));
@@ -253,10 +253,10 @@ TEST_F(Ilinkvant, ALinkageRunReachesAFlatInteriorMaximumBeyondAMaximumOnTheBound
     const std::vector<double> p = {0.3, 0.3, 0.4};
     const double third = std::log(1.0 / 3);
     const double frequencies = 3 * std::log(p[0]) + 3 * std::log(p[1]) + 4 * std::log(p[2]);
-    // The first family's founders carry six alleles of the fixed locus, the
-    // second's four and the father's two heterozygous orders; each child's
-    // paternal gamete has 0.5 times its fraction, and the second family's
-    // phases 0.5 each.
+    // The founders carry ten alleles of the fixed locus, the second
+    // family's father a factor 2 for each locus he is heterozygous at; each
+    // child's paternal gamete has 0.5 times its fraction, and the second
+    // family's two phases 0.5 each.
     const double constant = 10 * third + 2 * std::log(2.0) + frequencies + 13 * std::log(0.5);
     const double expected = -2.0 * (constant + lnLikeInTheta(bestTheta));
     EXPECT_NEAR(result.minus2LnLike, expected, 1e-4) << readText("final.dat");
