@@ -14,8 +14,6 @@ using test_support::linesOf;
 using test_support::runProgram;
 using test_support::writeText;
 
-class UnlinkedBound : public test_support::TempDirTest {};
-
 // 18 persons in three generations, an X-linked recessive trait and one
 // marker of four alleles, as published: its likelihood is flat in theta.
 const char* const kXLinkedPedigree =
@@ -60,26 +58,40 @@ std::map<std::string, Estimate> estimatesOf(const std::string& output) {
     return estimates;
 }
 
+class UnlinkedBound : public test_support::TempDirTest {
+  protected:
+    // Writes the pedigree (pre-MAKEPED), map and model files and runs
+    // vantrel --model on them with the options; the estimates it printed,
+    // by hypothesis.
+    std::map<std::string, Estimate> analyse(const std::string& pedigree, const std::string& map,
+                                            const std::string& model, const std::string& options) {
+        writeText("study.pre", pedigree);
+        writeText("study.map", "CHROMOSOME haldane MARKER\n" + map);
+        writeText("study.model", model);
+        const auto run = runProgram("vantrel", options +
+                                                   " --pedigreefile study.pre --mapfile study.map "
+                                                   "--modelfile study.model --model");
+        output = run.output;
+        EXPECT_EQ(run.status, 0) << output;
+        return estimatesOf(output);
+    }
+
+    std::string output;
+};
+
 // Stock ILINK reaches -2 ln L 52.643730 at theta 0.307543; the unlinked
 // optimum is 52.645868, and theta is better than 0.5 only between about
 // 0.285 and 0.325, past a ridge 0.12 above it at 0.43.
 TEST_F(UnlinkedBound, H1OfAFlatXLinkedLikelihoodEndsAtTheInteriorMaximum) {
-    writeText("pedpre.dat", kXLinkedPedigree);
-    writeText("x.map", "CHROMOSOME haldane MARKER\nX 72.3 locus2\n");
-    writeText("xr.model", "1 0.01 1\n0 0 1\n0 1\n");
-    const auto run = runProgram("vantrel",
-                                "--xlinked --pedigreefile pedpre.dat --mapfile x.map "
-                                "--modelfile xr.model --model");
-    ASSERT_EQ(run.status, 0) << run.output;
-    const auto estimates = estimatesOf(run.output);
-    ASSERT_EQ(estimates.size(), 4u) << run.output;
+    const auto estimates =
+        analyse(kXLinkedPedigree, "X 72.3 locus2\n", "1 0.01 1\n0 0 1\n0 1\n", "--xlinked");
+    ASSERT_EQ(estimates.size(), 4u) << output;
     const Estimate& h1 = estimates.at("H1");
-    EXPECT_LE(h1.minus2LnLike, 52.643730 + 1e-4) << run.output;
-    EXPECT_NEAR(h1.theta, 0.307, 0.01) << run.output;
-    EXPECT_NEAR(estimates.at("H0").minus2LnLike, 52.645868, 1e-5) << run.output;
-    EXPECT_LE(estimates.at("H3").minus2LnLike, h1.minus2LnLike + 1e-6) << run.output;
-    EXPECT_LE(estimates.at("H3").minus2LnLike, estimates.at("H2").minus2LnLike + 1e-6)
-        << run.output;
+    EXPECT_LE(h1.minus2LnLike, 52.643730 + 1e-4) << output;
+    EXPECT_NEAR(h1.theta, 0.307, 0.01) << output;
+    EXPECT_NEAR(estimates.at("H0").minus2LnLike, 52.645868, 1e-5) << output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, h1.minus2LnLike + 1e-6) << output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, estimates.at("H2").minus2LnLike + 1e-6) << output;
 }
 
 // 19 persons in four generations, a fully penetrant dominant trait and a
@@ -95,20 +107,13 @@ const char* const kDominantPedigree =
 // 59.592559); with theta fixed at 0.25 the engine's maximum is 59.218943,
 // with every disease haplotype on allele 1.
 TEST_F(UnlinkedBound, H3OfADiallelicMarkerLeavesTheBoundForTheOtherVertex) {
-    writeText("ped.pre", kDominantPedigree);
-    writeText("m.map", "CHROMOSOME haldane MARKER\n1 182.7 m183\n");
-    writeText("ad.model", "0 0.00001 1\n0 1 1\n");
-    const auto run = runProgram("vantrel",
-                                "--pedigreefile ped.pre --mapfile m.map "
-                                "--modelfile ad.model --model");
-    ASSERT_EQ(run.status, 0) << run.output;
-    const auto estimates = estimatesOf(run.output);
-    ASSERT_EQ(estimates.size(), 4u) << run.output;
+    const auto estimates = analyse(kDominantPedigree, "1 182.7 m183\n", "0 0.00001 1\n0 1 1\n", "");
+    ASSERT_EQ(estimates.size(), 4u) << output;
     const Estimate& h3 = estimates.at("H3");
-    EXPECT_LE(h3.minus2LnLike, 59.218943 + 1e-4) << run.output;
-    EXPECT_GT(h3.theta, 0.2) << run.output;
-    EXPECT_LT(h3.theta, 0.3) << run.output;
-    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 59.592559, 1e-5) << run.output;
+    EXPECT_LE(h3.minus2LnLike, 59.218943 + 1e-4) << output;
+    EXPECT_GT(h3.theta, 0.2) << output;
+    EXPECT_LT(h3.theta, 0.3) << output;
+    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 59.592559, 1e-5) << output;
 }
 
 }  // namespace
