@@ -45,6 +45,14 @@
 #                       lacks still run it
 #   OPTIMISER_SAVE_REFERENCE=FILE
 #                       writes the reference of every run to FILE
+#   OPTIMISER_THOROUGH_ONLY=FILE
+#                       runs only the thorough search of every run (none
+#                       taken from a reference file) and writes its lines
+#                       "run -2lnL evaluations seconds spent" to FILE
+#   PUBLISHED_DATA=DIR  the folder of the published sets (default
+#                       ../shared/realdata/published or ../../shared/...
+#                       beside the repository, where there); their thorough
+#                       references are in bench/optimiser_published_reference.txt
 #   THOROUGH_STARTS, THOROUGH_EVALUATIONS
 #                       the thorough search's starts and evaluation budget
 #                       (see bench/thorough_search_driver.cpp)
@@ -112,7 +120,7 @@ capture() {
     cp "$folder"/* "$run"/
     cd "$run"
     BENCH_CAPTURE_LABEL=$(echo "$label" | sed "s/%m/$marker/g") \
-        PATH="$BENCH_WORK/keeping:$BENCH_ENGINE_BIN:$PATH" \
+        PATH="$BENCH_WORK/keeping:$BENCH_ENGINE_BIN:$(dirname "$BENCH_VANTREL"):$PATH" \
         "$BENCH_VANTREL" "$@" --marker "$marker" </dev/null >vantrel.log 2>&1 ||
         fail "vantrel $* --marker $marker failed in $run: $(tail -3 vantrel.log)"
     cd "$BENCH_WORK"
@@ -139,10 +147,8 @@ jobs=${BENCH_JOBS:-4}
 case $jobs in '' | *[!0-9]* | 0) fail "BENCH_JOBS=$jobs is not a positive count" ;; esac
 reference=${OPTIMISER_REFERENCE:-}
 save_reference=${OPTIMISER_SAVE_REFERENCE:-}
-if [ -n "$reference" ]; then
-    [ -r "$reference" ] || fail "cannot read the reference file $reference"
-    reference=$(cd "$(dirname "$reference")" && pwd)/$(basename "$reference")
-fi
+[ -z "$reference" ] || [ -r "$reference" ] || fail "cannot read the reference file $reference"
+thorough_only=${OPTIMISER_THOROUGH_ONLY:-}
 
 [ -d "$build" ] || fail "no build folder $build"
 build=$(cd "$build" && pwd)
@@ -158,6 +164,16 @@ engine_objects="$(dirname "$engine_bin")/work/vantrel/vantrel-src/ilinkvant-with
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+# The thorough references of the published sets, which take hours, are
+# read from their file; a reference file given takes precedence.
+published_reference="$root/bench/optimiser_published_reference.txt"
+if [ -n "$reference" ]; then
+    cat "$published_reference" "$reference" >"$work/reference.txt"
+else
+    cp "$published_reference" "$work/reference.txt"
+fi
+reference="$work/reference.txt"
+[ -z "$thorough_only" ] || reference=
 bench_start=$(now)
 
 link_driver() {
@@ -220,6 +236,18 @@ for marker in DXS101 DXS102; do
     echo "xlinked_rec_%m example $marker $xlinked --rec"
     echo "xlinked_model_%m example $marker $xlinked --modelfile xlinked.model --model"
 done >>"$work/inputs/runs.txt"
+# The published pedigree sets kept aside for checks (bench/published_sets.sh),
+# where their folder is there.
+published=${PUBLISHED_DATA:-}
+for candidate in "$root/../shared/realdata/published" "$root/../../shared/realdata/published"; do
+    [ -n "$published" ] || [ ! -d "$candidate" ] || published=$candidate
+done
+if [ -n "$published" ]; then
+    sh "$root/bench/published_sets.sh" "$published" "$work/inputs" >>"$work/inputs/runs.txt" ||
+        fail "the published sets in $published could not be written"
+else
+    echo "optimiser_bench.sh: no folder of published sets; they are left out" >&2
+fi
 # Only the vantrel runs that make a run asked for.
 while read -r label folder marker arguments; do
     name=$(echo "$label" | sed "s/%m/$marker/g")
@@ -266,6 +294,15 @@ for dir in "$work/cases"/*; do
     [ -f "$dir/after.txt" ] || echo "$size after $dir"
 done | sort -k1,1nr | cut -d' ' -f2- >"$work/units.txt"
 [ -s "$work/units.txt" ] || fail "no run matches $pattern"
+if [ -n "$thorough_only" ]; then
+    grep '^thorough ' "$work/units.txt" >"$work/thorough-units.txt"
+    echo "optimiser_bench.sh: $(wc -l <"$work/thorough-units.txt") thorough searches" >&2
+    xargs -P "$jobs" -L 1 "$self" --unit <"$work/thorough-units.txt" || fail "a run failed"
+    while read -r dir; do
+        echo "$(basename "$dir") $(cat "$dir/thorough.txt")"
+    done <"$work/selected.txt" | sort >"$thorough_only"
+    exit 0
+fi
 echo "optimiser_bench.sh: $(wc -l <"$work/units.txt") optimiser runs on $(wc -l <"$work/selected.txt") cases" >&2
 xargs -P "$jobs" -L 1 "$self" --unit <"$work/units.txt" || fail "a run failed"
 while read -r dir; do
@@ -280,12 +317,19 @@ bench_end=$(now)
 # ($5-7), today ($8-10) and thorough ($11-13), whether the thorough search
 # spent its budget ($14), before ($15-17). The reference file's lines come
 # first.
-awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.txt" -v capture="$(awk -v a="$bench_start" -v b="$capture_end" 'BEGIN { printf "%.0f", b - a }')" \
+awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.txt" \
+    -v published_file="$published_reference" -v capture="$(awk -v a="$bench_start" -v b="$capture_end" 'BEGIN { printf "%.0f", b - a }')" \
     -v total="$(awk -v a="$bench_start" -v b="$bench_end" 'BEGIN { printf "%.0f", b - a }')" '
     stored_file && FNR == NR { stored[$1] = $2; stored_by[$1] = $3; next }
     BEGIN {
         stored_file = ARGC > 2
+        # The best value known of each run, and the references of the published sets.
         while ((getline line < known_file) > 0) {
+            if (line ~ /^#/) continue
+            split(line, field, " ")
+            known[field[1]] = field[3]
+        }
+        while ((getline line < published_file) > 0) {
             if (line ~ /^#/) continue
             split(line, field, " ")
             known[field[1]] = field[2]
