@@ -10,7 +10,8 @@
 # its first 12 pedigrees (124 persons) as families; its "cc" form adds
 # unrelated persons of its other pedigrees: every affected founder as a
 # case, and the typed unaffected founders of pedigrees 13 to 40 as
-# controls. Markers with Mendelian errors are skipped (--skipmendelerrors).
+# controls. Markers with fewer than two alleles in the families and those
+# with Mendelian errors are left out, since vantrel refuses to test them.
 #
 # Usage: bench/published_sets.sh DATA_DIR OUT_DIR
 # (DATA_DIR: the folder of the published sets, e.g. ../shared/realdata/published)
@@ -30,11 +31,29 @@ copy_set() {
 # The markers of a map in the package's layout.
 markers_of() { awk 'NR > 1 { print $3 }' "$1"; }
 
-# label, set, map, vantrel's arguments before the model; one line per marker
-# and model (--dom, --rec and, with a model file, --model).
+# The markers of a map that carry two alleles or more in the pedigree file,
+# whose marker columns follow the given number of others: vantrel refuses
+# to test the others.
+polymorphic() {
+    map=$1 pedigrees=$2 leading=$3
+    awk -v leading="$leading" '
+        FNR == NR { if (FNR > 1) name[++markers] = $3; next }
+        {
+            for (m = 1; m <= markers; ++m)
+                for (k = 0; k < 2; ++k) {
+                    allele = $(leading + 2 * m - 1 + k)
+                    if (allele != 0 && !((m, allele) in seen)) { seen[m, allele] = 1; ++count[m] }
+                }
+        }
+        END { for (m = 1; m <= markers; ++m) if (count[m] >= 2) print name[m] }' "$map" "$pedigrees"
+}
+
+# label, set, map, pedigree file, its columns before the markers, vantrel's
+# arguments before the model; one line per marker with two alleles or more
+# and per model (--dom, --rec and, with a model file, --model).
 runs_of() {
-    label=$1 set=$2 map=$3 arguments=$4 model=${5:-}
-    for marker in $(markers_of "$out/sets/$set/$map"); do
+    label=$1 set=$2 map=$3 pedigrees=$4 leading=$5 arguments=$6 model=${7:-}
+    for marker in $(polymorphic "$out/sets/$set/$map" "$out/sets/$set/$pedigrees" "$leading"); do
         echo "${label}_dom_%m $set $marker $arguments --dom"
         echo "${label}_rec_%m $set $marker $arguments --rec"
         [ -z "$model" ] || echo "${label}_model_%m $set $marker $arguments $model --model"
@@ -43,36 +62,36 @@ runs_of() {
 
 for table in Table_6-1 Table_6-2 Exercise_6; do
     copy_set "pub-hohgl-$table" "hohgl/$table" pedpost_original.dat x.map xr.model
-    runs_of "pub-hohgl-$table" "pub-hohgl-$table" x.map \
+    runs_of "pub-hohgl-$table" "pub-hohgl-$table" x.map pedpost_original.dat 10 \
         "--post --xlinked --pedigreefile pedpost_original.dat --mapfile x.map" "--modelfile xr.model"
 done
 copy_set pub-hohgl-Exercise_3 hohgl/Exercise_3 pedpre.dat a.map ex3.model
-runs_of pub-hohgl-Exercise_3 pub-hohgl-Exercise_3 a.map \
+runs_of pub-hohgl-Exercise_3 pub-hohgl-Exercise_3 a.map pedpre.dat 6 \
     "--pedigreefile pedpre.dat --mapfile a.map" "--modelfile ex3.model"
 
 # The form without its half-typed person, which vantrel refuses.
 copy_set pub-toyped paramlink_toyped toyped_missing.pre toy.map toy.dat
-runs_of pub-toyped pub-toyped toy.map "--pedigreefile toyped_missing.pre --mapfile toy.map" \
+runs_of pub-toyped pub-toyped toy.map toyped_missing.pre 6 "--pedigreefile toyped_missing.pre --mapfile toy.map" \
     "--datafile toy.dat"
 copy_set pub-twoloops paramlink_twoloops twoloops.pre twoloops.map twoloops.dat
-# Its marker Ma has a single allele in the data: vantrel skips it.
-runs_of pub-twoloops pub-twoloops twoloops.map \
-    "--pedigreefile twoloops.pre --mapfile twoloops.map" "--datafile twoloops.dat" | grep -v " Ma "
+runs_of pub-twoloops pub-twoloops twoloops.map twoloops.pre 6 \
+    "--pedigreefile twoloops.pre --mapfile twoloops.map" "--datafile twoloops.dat"
 copy_set pub-liability kelvin_liability kelvin_liab.post liab.map liab.model
-runs_of pub-liability pub-liability liab.map \
+runs_of pub-liability pub-liability liab.map kelvin_liab.post 11 \
     "--post --liabclass --pedigreefile kelvin_liab.post --mapfile liab.map" "--modelfile liab.model"
 copy_set pub-dominant1 paramlink2_dominant1 dominant1.pre dominant1.map ad.model
-runs_of pub-dominant1 pub-dominant1 dominant1.map \
+runs_of pub-dominant1 pub-dominant1 dominant1.map dominant1.pre 6 \
     "--pedigreefile dominant1.pre --mapfile dominant1.map" "--modelfile ad.model"
 copy_set pub-dominant paramlink_dominant dominant.pre dominant.map dominant.model
-runs_of pub-dominant pub-dominant dominant.map \
+# Its five markers with Mendelian errors, which vantrel skips, are left out.
+runs_of pub-dominant pub-dominant dominant.map dominant.pre 6 \
     "--skipmendelerrors --pedigreefile dominant.pre --mapfile dominant.map" \
-    "--modelfile dominant.model"
+    "--modelfile dominant.model" | grep -v -e " M224 " -e " M265 " -e " M338 " -e " M472 " -e " M497 "
 
 chr19="$data/kelvin_chr19"
 copy_set pub-chr19 kelvin_chr19 chr19.map dom.model
 awk '$1 <= 12' "$chr19/kelvin_pedpost.dat" >"$out/sets/pub-chr19/families.ped"
-runs_of pub-chr19 pub-chr19 chr19.map "--post --pedigreefile families.ped --mapfile chr19.map" \
+runs_of pub-chr19 pub-chr19 chr19.map families.ped 10 "--post --pedigreefile families.ped --mapfile chr19.map" \
     "--modelfile dom.model"
 cp -R "$out/sets/pub-chr19" "$out/sets/pub-chr19-cc"
 # Unrelated persons: founders (no parents) typed at some marker, their
@@ -89,5 +108,5 @@ awk -v markers="$(markers_of "$chr19/chr19.map" | wc -l)" -v cases="$out/sets/pu
         else if ($10 == 1 && $1 <= 40) print line > controls
     }' "$chr19/kelvin_pedpost.dat"
 cc="--casemap chr19.map --casegt cases.gt --controlmap chr19.map --controlgt controls.gt"
-runs_of pub-chr19-cc pub-chr19-cc chr19.map \
+runs_of pub-chr19-cc pub-chr19-cc chr19.map families.ped 10 \
     "--post --pedigreefile families.ped --mapfile chr19.map $cc" "--modelfile dom.model"
