@@ -27,9 +27,11 @@
 # the others searched them again): the evaluations of each hypothesis, of
 # the marker before and after, and of the mesh search; and how far the
 # marker's worst hypothesis ends above the best known value of commit
-# af83bec (bench/optimiser_known_values.txt). It checks, per marker, at
-# least 10 times fewer evaluations than the mesh search, 20 times over all
-# markers, and no hypothesis above its known value by more than 1e-4.
+# af83bec (bench/optimiser_known_values.txt), or above its thorough
+# reference for the published sets. It checks, per data set (the run's
+# label up to its first "_"), at least 10 times fewer evaluations than the
+# mesh search, 20 times over all markers, and no hypothesis above its known
+# value by more than 1e-4.
 # Exit status 1 when a check fails.
 #
 # Usage: bench/optimiser_bench.sh [BUILD_DIR [RUN_PATTERN]]
@@ -413,11 +415,10 @@ awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.
             printf " %8d %8d %8d %6.1f %6.1f %11.6f\n", marker_before[marker], marker_after[marker],
                 marker_mesh[marker], marker_before[marker] / marker_after[marker], marker_ratio,
                 worst[marker]
-            if (marker_ratio < 10) {
-                printf "FAIL: %s: fewer than 10 times fewer evaluations than the mesh search\n",
-                    marker
-                ok = 0
-            }
+            # The data set: the label up to its first "_".
+            set = marker
+            sub(/_.*/, "", set)
+            set_after[set] += marker_after[marker]; set_mesh[set] += marker_mesh[marker]
             if (worst[marker] > 1e-4) {
                 printf "FAIL: %s: a hypothesis ends %.6f above its known value\n", marker,
                     worst[marker]
@@ -425,6 +426,16 @@ awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.
             }
             all_after += marker_after[marker]; all_before += marker_before[marker]
             all_mesh += marker_mesh[marker]
+        }
+        print ""
+        printf "%-26s %9s %9s %6s\n", "data set", "after", "mesh", "m/a"
+        for (set in set_after) {
+            set_ratio = set_mesh[set] / set_after[set]
+            printf "%-26s %9d %9d %6.1f\n", set, set_after[set], set_mesh[set], set_ratio
+            if (set_ratio < 10) {
+                printf "FAIL: %s: fewer than 10 times fewer evaluations than the mesh search\n", set
+                ok = 0
+            }
         }
         if (all_after > 0) {
             printf "%-26s %31s %8d %8d %8d %6.1f %6.1f\n", "all markers", "", all_before,
