@@ -7,10 +7,10 @@
 #
 # The families alone run --dom, --rec and --model with the set's own model.
 # The chromosome-19 set (263 pedigrees, 40 to 230 ms an evaluation) runs
-# its first 12 pedigrees (124 persons) as families; its "cc" form adds
-# unrelated persons of its other pedigrees: every affected founder as a
-# case, and the typed unaffected founders of pedigrees 13 to 40 as
-# controls. Markers with fewer than two alleles in the families and those
+# its first 12 pedigrees (124 persons) as families, --dom and --rec; its
+# "cc" form, --dom only, adds unrelated persons of its other pedigrees:
+# every affected founder as a case, and the typed unaffected founders of
+# pedigrees 13 to 40 as controls. Markers with fewer than two alleles in the families and those
 # with Mendelian errors are left out, since vantrel refuses to test them.
 #
 # Usage: bench/published_sets.sh DATA_DIR OUT_DIR
@@ -89,10 +89,18 @@ runs_of pub-dominant pub-dominant dominant.map dominant.pre 6 \
     "--modelfile dominant.model" | grep -v -e " M224 " -e " M265 " -e " M338 " -e " M472 " -e " M497 "
 
 chr19="$data/kelvin_chr19"
-copy_set pub-chr19 kelvin_chr19 chr19.map dom.model
+copy_set pub-chr19 kelvin_chr19 chr19.map
 awk '$1 <= 12' "$chr19/kelvin_pedpost.dat" >"$out/sets/pub-chr19/families.ped"
-runs_of pub-chr19 pub-chr19 chr19.map families.ped 10 "--post --pedigreefile families.ped --mapfile chr19.map" \
-    "--modelfile dom.model"
+# Its markers of at most 7 alleles in these pedigrees: a thorough reference
+# of a hypothesis of the others (9 to 11 alleles) took 5 to 25 minutes.
+few_alleles=" D19S591 D19S1034 D19S586 D19S714 D19S245 D19S589 D19S254 "
+chr19_runs() {
+    runs_of "$@" | while read -r label set marker arguments; do
+        case $few_alleles in *" $marker "*) echo "$label $set $marker $arguments" ;; esac
+    done
+}
+chr19_runs pub-chr19 pub-chr19 chr19.map families.ped 10 \
+    "--post --pedigreefile families.ped --mapfile chr19.map"
 cp -R "$out/sets/pub-chr19" "$out/sets/pub-chr19-cc"
 # Unrelated persons: founders (no parents) typed at some marker, their
 # genotypes after the ten columns before the first marker.
@@ -108,5 +116,5 @@ awk -v markers="$(markers_of "$chr19/chr19.map" | wc -l)" -v cases="$out/sets/pu
         else if ($10 == 1 && $1 <= 40) print line > controls
     }' "$chr19/kelvin_pedpost.dat"
 cc="--casemap chr19.map --casegt cases.gt --controlmap chr19.map --controlgt controls.gt"
-runs_of pub-chr19-cc pub-chr19-cc chr19.map families.ped 10 \
-    "--post --pedigreefile families.ped --mapfile chr19.map $cc" "--modelfile dom.model"
+chr19_runs pub-chr19-cc pub-chr19-cc chr19.map families.ped 10 \
+    "--post --pedigreefile families.ped --mapfile chr19.map $cc" | grep "^pub-chr19-cc_dom_"
