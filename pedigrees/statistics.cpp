@@ -278,7 +278,9 @@ void Pedigrees::pedigreeCountGenotype(Pedigree* root, Genotype* genotype,
     }
     pedigreeCountGenotype(root->left, genotype, index);
     if (root->getPersonTree() != nullptr) {
+        countingPedigree = root;
         personCountGenotype(root->getPersonTree()->root, genotype, index);
+        countingPedigree = nullptr;
     }
     pedigreeCountGenotype(root->right, genotype, index);
 }
@@ -289,7 +291,10 @@ void Pedigrees::personCountGenotype(Person* root, Genotype* genotype, const std:
     }
     personCountGenotype(root->left, genotype, index);
     const Marker* marker = root->getMarker(index);
-    if (genotype != nullptr && marker != nullptr) {
+    // A loop breaker's genotype counts once, as its alleles do.
+    const bool copy =
+        countingPedigree != nullptr && isUncountedLoopBreakerCopy(*root, *countingPedigree);
+    if (genotype != nullptr && marker != nullptr && !copy) {
         const std::string a = marker->getAllele(0);
         const std::string b = marker->getAllele(1);
         const bool matches = (a == genotype->allele1 && b == genotype->allele2) ||
