@@ -12,6 +12,7 @@
 #include "pedigrees.h"
 #include "replacement_file.h"
 #include "utilities.h"
+#include "walk_start.h"
 
 static bool isDigits(const std::string& id) {
     return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -283,8 +284,20 @@ void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriti
         std::stable_sort(order.begin(), order.end(), numericLess);
     }
     ColumnText& text = writing.text;
-    for (const Person* person : order) {
-        person->forEachPersonColumn([&text](const std::string& column) { text.add(column, '\t'); });
+    const std::size_t start = chooseWalkStart(order);
+    static const std::string walkStart = "1";
+    static const std::string notStart = "0";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Person* person = order[i];
+        // The proband column is where the engine starts the pedigree's walk:
+        // the chosen start in place of the store's, loop-breaker marks kept.
+        const std::string& proband =
+            start == order.size() || isLoopBreakerMark(person->probandStatus)
+                ? person->probandStatus
+                : (i == start ? walkStart : notStart);
+        person->forEachPersonColumn([&](const std::string& column) {
+            text.add(&column == &person->probandStatus ? proband : column, '\t');
+        });
         phenotypeRecursion(person->getPhenotypeTree(), writing);
         markerRecursion(person->getMarkerTree(), writing);
         text.add("\n");
