@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -265,6 +266,25 @@ void Pedigrees::pedigreeRecursion(const Pedigree* root, PedigreeFileWriting& wri
     pedigreeRecursion(root->right, writing);
 }
 
+// Where the engine starts the pedigree's walk: order.size() for the start
+// the persons give, as for persons without the pointer columns.
+static std::size_t walkStart(const std::vector<const Person*>& order) {
+    const bool pointerColumns = std::none_of(order.begin(), order.end(), [](const Person* person) {
+        return person->firstOffspringId == "-999";
+    });
+    if (!pointerColumns) {
+        return order.size();
+    }
+    std::vector<WalkPerson> persons;
+    persons.reserve(order.size());
+    std::transform(
+        order.begin(), order.end(), std::back_inserter(persons),
+        [](const Person* person) -> WalkPerson {
+            return {person->personId, person->fatherId, person->motherId, person->probandStatus};
+        });
+    return chooseWalkStart(persons);
+}
+
 void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriting& writing) {
     numericPersonIds = true;
     if (persons == nullptr) {
@@ -284,7 +304,7 @@ void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriti
         std::stable_sort(order.begin(), order.end(), numericLess);
     }
     ColumnText& text = writing.text;
-    const std::size_t start = chooseWalkStart(order);
+    const std::size_t start = walkStart(order);
     static const std::string walkStart = "1";
     static const std::string notStart = "0";
     for (std::size_t i = 0; i < order.size(); ++i) {

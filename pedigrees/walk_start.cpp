@@ -1,9 +1,13 @@
 #include "walk_start.h"
 
 #include <algorithm>
-#include <string_view>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <tuple>
 #include <utility>
+
+#include "text_files.h"
 
 namespace {
 
@@ -31,20 +35,19 @@ struct NuclearFamily {
 class PedigreeGraph {
   public:
     // False when some parent id names nobody of the pedigree.
-    bool build(const std::vector<const Person*>& persons) {
+    bool build(const std::vector<WalkPerson>& persons) {
         std::vector<std::pair<std::string_view, int>> byId;
         byId.reserve(persons.size());
         for (std::size_t i = 0; i < persons.size(); ++i) {
-            byId.emplace_back(persons[i]->personId, static_cast<int>(i));
+            byId.emplace_back(persons[i].id, static_cast<int>(i));
         }
         std::sort(byId.begin(), byId.end());
         bool known = true;
-        const auto indexOf = [&byId, &known](const std::string& id) {
+        const auto indexOf = [&byId, &known](std::string_view id) {
             if (id == "0") {
                 return none;
             }
-            const auto at = std::lower_bound(byId.begin(), byId.end(),
-                                             std::make_pair(std::string_view(id), none));
+            const auto at = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, none));
             if (at == byId.end() || at->first != id) {
                 known = false;
                 return none;
@@ -56,8 +59,8 @@ class PedigreeGraph {
         std::vector<std::tuple<int, int, int>> parentage;
         founder_.assign(persons.size(), true);
         for (std::size_t i = 0; i < persons.size(); ++i) {
-            const int father = indexOf(persons[i]->fatherId);
-            const int mother = indexOf(persons[i]->motherId);
+            const int father = indexOf(persons[i].father);
+            const int mother = indexOf(persons[i].mother);
             if (father != none || mother != none) {
                 founder_[i] = false;
                 parentage.emplace_back(father, mother, static_cast<int>(i));
@@ -161,35 +164,102 @@ class PedigreeGraph {
 
 }  // namespace
 
-bool isLoopBreakerMark(const std::string& probandStatus) {
+bool isLoopBreakerMark(std::string_view probandStatus) {
     return !probandStatus.empty() && probandStatus.size() < 10 &&
            std::all_of(probandStatus.begin(), probandStatus.end(),
                        [](char c) { return c >= '0' && c <= '9'; }) &&
-           std::stoi(probandStatus) > 1;
+           std::stoi(std::string(probandStatus)) > 1;
 }
 
-std::size_t chooseWalkStart(const std::vector<const Person*>& persons) {
+std::size_t chooseWalkStart(const std::vector<WalkPerson>& persons) {
     const std::size_t unchosen = persons.size();
-    const bool pointerColumns = std::none_of(persons.begin(), persons.end(), [](const Person* p) {
-        return p->firstOffspringId == "-999";
-    });
     PedigreeGraph graph;
-    if (!pointerColumns || !graph.build(persons)) {
+    if (!graph.build(persons)) {
         return unchosen;
     }
     const std::vector<PeelCost> cost = graph.startCosts();
     if (cost.empty()) {
         return unchosen;
     }
-    std::size_t best = unchosen;
     const auto rank = [&](std::size_t i) {
         return std::make_tuple(cost[i], !graph.isFounder(i), i);
     };
+    std::size_t best = unchosen;
     for (std::size_t i = 0; i < persons.size(); ++i) {
-        if (!isLoopBreakerMark(persons[i]->probandStatus) &&
-            (best == unchosen || rank(i) < rank(best))) {
+        if (!isLoopBreakerMark(persons[i].proband) && (best == unchosen || rank(i) < rank(best))) {
             best = i;
         }
     }
     return best;
+}
+
+namespace {
+
+// The words of a line of the engine's pedigree file up to the proband column.
+constexpr std::size_t probandColumn = 8;
+
+std::vector<std::string_view> leadingColumns(std::string_view line) {
+    std::vector<std::string_view> columns;
+    std::size_t at = 0;
+    while (columns.size() <= probandColumn) {
+        at = line.find_first_not_of(" \t\r", at);
+        if (at == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+        columns.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return columns;
+}
+
+}  // namespace
+
+bool chooseWalkStartsInFile(const std::string& fileName) {
+    std::ifstream in(fileName);
+    std::ostringstream read;
+    if (in) {
+        read << in.rdbuf();
+    }
+    if (!in || in.bad()) {
+        std::cout << "Error: Unable to read " << fileName << "!" << std::endl;
+        return false;
+    }
+    const std::string text = read.str();
+
+    // Each line's leading columns; a pedigree is a run of lines of one id.
+    std::vector<std::vector<std::string_view>> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        lines.push_back(leadingColumns(line));
+        if (!lines.back().empty() && lines.back().size() <= probandColumn) {
+            return true;  // not a file of pointer columns: the engine is given it as it is
+        }
+        at = end + 1;
+    }
+
+    std::string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t last = first;
+        std::vector<WalkPerson> persons;
+        while (last < lines.size() && !lines[last].empty() && lines[last][0] == lines[first][0]) {
+            const auto& columns = lines[last++];
+            persons.push_back({columns[1], columns[2], columns[3], columns[probandColumn]});
+        }
+        const std::size_t start = chooseWalkStart(persons);
+        for (std::size_t i = 0; start != persons.size() && i < persons.size(); ++i) {
+            const std::string_view proband = persons[i].proband;
+            if (!isLoopBreakerMark(proband)) {
+                const auto offset = static_cast<std::size_t>(proband.data() - text.data());
+                result.append(text, copied, offset - copied).append(i == start ? "1" : "0");
+                copied = offset + proband.size();
+            }
+        }
+        first = std::max(last, first + 1);
+    }
+    result.append(text, copied, std::string::npos);
+    return result == text || writeTextFile(fileName, result);
 }

@@ -13,21 +13,33 @@
 // where the fewest families are peeled down, with equal likelihoods.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "records.h"
+// The columns of one line of the engine's pedigree file that the choice reads.
+struct WalkPerson {
+    std::string_view id;
+    std::string_view father;  // "0" for a founder
+    std::string_view mother;
+    std::string_view proband;  // 0, 1, or 2 and up for a loop-breaker copy
+};
 
-// The written position in persons (one pedigree, in file order) of the
-// person whose start peels the fewest families down, then the fewest up
-// onto a parent with a non-founder spouse; among equals a founder, then the
-// first written. Loop-breaker copies (proband column 2 and up) keep their
-// mark and are never chosen. persons.size() where no start is chosen, and
-// the pedigree goes to the engine as given: persons without the pointer
-// columns, a pedigree whose persons are not all joined through parents, or
-// one whose nuclear families close a cycle.
-std::size_t chooseWalkStart(const std::vector<const Person*>& persons);
+// The position in persons (one pedigree, in file order) of the person whose
+// start peels the fewest families down, then the fewest up onto a parent
+// with a non-founder spouse; among equals a founder, then the first in the
+// file. Loop-breaker copies keep their mark and are never chosen.
+// persons.size() where no start is chosen and the pedigree goes to the
+// engine as given: a parent id that names nobody of the pedigree, persons
+// not all joined through parents, or nuclear families that close a cycle
+// (loops not yet broken).
+std::size_t chooseWalkStart(const std::vector<WalkPerson>& persons);
 
 // True for a proband column that marks a loop-breaker copy.
-bool isLoopBreakerMark(const std::string& probandStatus);
+bool isLoopBreakerMark(std::string_view probandStatus);
+
+// Sets the proband column of every pedigree of the engine pedigree file to
+// its chosen start, in place; for the file that loop breaking rewrote. False,
+// after an "Error: " line naming the file, when it cannot be read or written.
+bool chooseWalkStartsInFile(const std::string& fileName);
 
 #endif
