@@ -305,8 +305,8 @@ void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriti
     }
     ColumnText& text = writing.text;
     const std::size_t start = walkStart(order);
-    static const std::string walkStart = "1";
-    static const std::string notStart = "0";
+    static const std::string startMark = "1";
+    static const std::string noMark = "0";
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Person* person = order[i];
         // The proband column is where the engine starts the pedigree's walk:
@@ -314,7 +314,7 @@ void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriti
         const std::string& proband =
             start == order.size() || isLoopBreakerMark(person->probandStatus)
                 ? person->probandStatus
-                : (i == start ? walkStart : notStart);
+                : (i == start ? startMark : noMark);
         person->forEachPersonColumn([&](const std::string& column) {
             text.add(&column == &person->probandStatus ? proband : column, '\t');
         });
