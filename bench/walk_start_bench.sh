@@ -18,6 +18,10 @@
 #    both at once. This build's must be no slower than the base build's
 #    (within 5% for the noise of a shared machine), with the same likelihoods.
 #
+# 3. The engine's instructions (callgrind) in each build's and form's first
+#    two-point run on the subset: every form of this build within 1.1x of
+#    its fewest.
+#
 # Times are processor seconds (the run and its engine programs), the
 # fastest of REPEATS; the machine's load is printed beside them.
 #
@@ -230,6 +234,60 @@ awk -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
     printf "linkmaporlex today %.2f s, now %.2f s, now / today %.3f; likelihoods %s\n", a, b, b / a, n }'
 if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
     failed=1
+fi
+echo "Load after the window: $(cat /proc/loadavg)"
+
+# --- 3. instruction counts ------------------------------------------------------
+# The processor times above move by 10% and more on a loaded machine;
+# callgrind's count of the engine's instructions does not. Each build's and
+# form's first two-point engine run on the subset (the stand-in keeps its
+# inputs and ends the run), counted. With valgrind missing, skipped.
+if command -v valgrind > /dev/null; then
+    cat > capture/bin/mlinkorlex << 'END'
+#!/bin/sh
+cp datafile.dat pedfile.dat "$CAPTURE/"
+exit 1
+END
+    chmod +x capture/bin/mlinkorlex
+    for side in today now; do
+        bin=$build/bin
+        [ "$side" = today ] && bin=$before/bin
+        for form in $forms; do
+            input="--post --ped $work/$form-some.post"
+            [ "$form" = pre ] && input="--ped $work/pre-some.pre"
+            folder="count-$side-$form"
+            mkdir -p "$folder/run"
+            # shellcheck disable=SC2086
+            (cd "$folder/run" && CAPTURE="$work/$folder" PATH="$work/capture/bin:$bin:$engine:$PATH" \
+                "$bin/orlex" --singlepoint $input --map "$data/chr19.map" \
+                --model "$data/dom.model" > orlex.log 2>&1) || true
+            (cd "$folder" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
+                valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
+                    "$engine/mlinkorlex" < /dev/null > /dev/null 2> valgrind.log &&
+                sed -n 's/.*Collected : *//p' valgrind.log > count) &
+        done
+    done
+    wait
+    for folder in count-*; do
+        [ -s "$folder/count" ] || {
+            echo "no instruction count in $folder" >&2
+            exit 1
+        }
+    done
+    echo "Engine instructions (callgrind), the first marker's two-point run on the subset:"
+    printf "%-10s %16s %8s %16s %8s\n" form today ratio now ratio
+    for side in today now; do
+        sort -g count-"$side"-*/count | head -n 1 > "best.$side"
+    done
+    for form in $forms; do
+        awk -v f="$form" -v a="$(cat "count-today-$form/count")" -v b="$(cat "count-now-$form/count")" \
+            -v ba="$(cat best.today)" -v bb="$(cat best.now)" 'BEGIN {
+            printf "%-10s %16d %8.3f %16d %8.3f\n", f, a, a / ba, b, b / bb }'
+        if awk -v b="$(cat "count-now-$form/count")" -v bb="$(cat best.now)" \
+            'BEGIN { exit !(b > 1.1 * bb) }'; then
+            failed=1
+        fi
+    done
 fi
 echo "Load after: $(cat /proc/loadavg)"
 exit "$failed"
