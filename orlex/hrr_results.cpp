@@ -166,11 +166,11 @@ void Hrr::addChartPages(PostScript& document, const std::string& phenotype,
 // when the file cannot be opened or written.
 static bool writeText(File& file, const std::string& name) {
     if (!file.openFile(name, "write")) {
-        std::cout << std::endl << "Error: Unable to open " << name << " for writing";
+        std::cout << "Error: Unable to open " << name << " for writing" << std::endl;
         return false;
     }
     if (!file.writeOutputBufferAndClose()) {
-        std::cout << std::endl << "Error: Unable to write " << name;
+        std::cout << "Error: Unable to write " << name << std::endl;
         return false;
     }
     return true;
@@ -199,14 +199,15 @@ bool Hrr::writeGenotypeAndAlleleCounts(const std::string& baseName) {
                           pValueKinds[kind].label, bars.largest[kind]);
         }
     }
-    // Each file is written whether or not the other could be.
+    // Each file is written whether or not the other could be, each at the
+    // start of a line: a full disk adds a line naming it.
+    std::cout << std::endl;
     bool written = writeText(file, textName);
     const std::string chartName = baseName + ".ps";
-    std::cout << std::endl << "The HRR Histograms:  " << chartName;
+    std::cout << "The HRR Histograms:  " << chartName << std::endl;
     if (!document.writeHistogramPagesIntoPostScriptFile(chartName)) {
-        std::cout << std::endl << "Error: Unable to write the chart file " << chartName;
+        std::cout << "Error: Unable to write the chart file " << chartName << std::endl;
         written = false;
     }
-    std::cout << std::endl;
     return written;
 }

@@ -181,7 +181,8 @@ PostScriptPage* multipointCurvePage(const std::vector<LinkmapLikelihoods*>& wind
 
 bool Linkmap::writeResultsPostScript(std::string baseName) {
     const std::string fileName = baseName + ".ps";
-    std::cout << "The LOD Score Curves: " << fileName;
+    // A whole line before the writing, which may add a line naming a full disk.
+    std::cout << "The LOD Score Curves: " << fileName << std::endl;
     const std::string date = current_time_and_date();
     const std::string infoLine = chartFileNames(
         {pedigrees->mapFileName, pedigrees->pedigreeFileName, pedigrees->phenotypeFileName,
@@ -207,7 +208,6 @@ bool Linkmap::writeResultsPostScript(std::string baseName) {
         }
     }
     const bool written = document.writeCurvePagesIntoPostScriptFileCorrectly(fileName);
-    std::cout << std::endl;
     if (!written) {
         std::cout << "Error: Unable to write " << fileName << "!" << std::endl;
     }
