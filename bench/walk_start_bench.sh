@@ -7,16 +7,18 @@
 #    probands, post-MAKEPED with a child of each pedigree as proband, and
 #    pre-MAKEPED (the loop copies joined again; orlex converts it and breaks
 #    the loops). orlex --singlepoint on all pedigrees and markers, and
-#    --multipoint --wsize 3 --steps 2 on the first PEDIGREES pedigrees (one
-#    with a loop among them) and the first three markers, with this build
+#    --multipoint --wsize 3 --steps 2 on the first PEDIGREES - 1 pedigrees
+#    and the first with a loop, and the first three markers, with this build
 #    and with the base commit's ("today"), the forms
 #    and builds interleaved. Every form of this build must take at most 1.1x
 #    the processor time of its fastest form, and print the numbers of the
 #    base build within 1e-6 relative.
 # 2. The whole set's first multipoint window: the engine inputs of both
-#    builds' runs on the published file, and linkmaporlex timed on each,
-#    both at once. This build's must be no slower than the base build's
-#    (within 5% for the noise of a shared machine), with the same likelihoods.
+#    builds' runs on the published file, which must differ in the proband
+#    column alone, and linkmaporlex timed on the pedigrees whose start moved,
+#    both builds' at once. This build's must be no slower than the base
+#    build's (within 5% for the noise of a shared machine), with the same
+#    likelihoods.
 #
 # 3. The engine's instructions (callgrind) in each build's and form's first
 #    two-point run on the subset: every form of this build within 1.1x of
@@ -75,7 +77,11 @@ make_forms() {
            print line }' "founder-$1.post" "founder-$1.post" > "pre-$1.pre"
 }
 awk '{ print $1 }' "$data/kelvin_pedpost.dat" | uniq > all.ids
-head -n "$pedigrees" all.ids > some.ids
+# The first pedigrees and the first with a loop.
+{
+    head -n "$((pedigrees - 1))" all.ids
+    awk '$9 >= 2 { print $1; exit }' "$data/kelvin_pedpost.dat"
+} | awk '!seen[$1]++' > some.ids
 make_forms all all.ids
 make_forms some some.ids
 
@@ -141,7 +147,8 @@ fastest() { sort -g "$1" | head -n 1; }
 
 echo "Data: $data/kelvin_pedpost.dat, two-point on all $(wc -l < all.ids) pedigrees" \
     "($(wc -l < pre-all.pre) persons pre-MAKEPED) and every marker, multipoint on the first" \
-    "$pedigrees ($(wc -l < pre-some.pre) persons) and the markers of only3.txt; fastest of" \
+    "$(wc -l < some.ids) ($(tr '\n' ' ' < some.ids), $(wc -l < pre-some.pre) persons) and the" \
+    "markers of only3.txt; fastest of" \
     "$repeats; processor seconds"
 printf "%-12s %-10s %10s %8s %10s %8s %s\n" analysis form today ratio now ratio numbers
 failed=0
@@ -203,14 +210,27 @@ cmp -s capture/today/datafile.dat capture/now/datafile.dat || {
     echo "the builds give the engine different datafiles" >&2
     exit 1
 }
-changed=$(cut -f 9 capture/today/pedfile.dat | paste - capture/now/pedfile.dat |
-    awk -F '\t' '$1 == 1 && $10 != 1 { n++ } END { print n + 0 }')
+# Both files hold the same lines but for the proband column; the window's
+# time differs only in the pedigrees whose start moved, so those alone are
+# timed (each pedigree's likelihood is computed apart from the others').
+paste capture/today/pedfile.dat capture/now/pedfile.dat | awk -F '\t' '{
+    n = NF / 2; for (c = 1; c <= n; c++) if (c != 9 && $c != $(c + n)) bad = 1
+    if ($9 != $(9 + n)) print $1 > "moved.ids" }
+    END { exit bad }' || {
+    echo "the builds give the engine pedigree files that differ beyond the proband column" >&2
+    exit 1
+}
+touch moved.ids
+sort -u moved.ids -o moved.ids
+moved=$(wc -l < moved.ids)
 r=0
-while [ "$r" -lt "$repeats" ]; do
+while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
     for side in today now; do
         rm -rf "engine-$side"
         mkdir "engine-$side"
-        cp "capture/$side/datafile.dat" "capture/$side/pedfile.dat" "engine-$side/"
+        cp "capture/$side/datafile.dat" "engine-$side/"
+        awk -F '\t' 'NR == FNR { keep[$1]; next } ($1 in keep)' moved.ids \
+            "capture/$side/pedfile.dat" > "engine-$side/pedfile.dat"
         (cd "engine-$side" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
             bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) &
     done
@@ -220,20 +240,22 @@ while [ "$r" -lt "$repeats" ]; do
     done
     r=$((r + 1))
 done
-t0=$(fastest times/today.window)
-t1=$(fastest times/now.window)
-if same_numbers engine-today/outfile.dat engine-now/outfile.dat; then
-    numbers=same
-else
-    numbers=DIFFERENT
-    failed=1
-fi
-echo "Whole set ($(awk '{ print $1 }' capture/now/pedfile.dat | uniq | wc -l) pedigrees, first" \
-    "window): $changed pedigrees start elsewhere than the published proband"
-awk -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
-    printf "linkmaporlex today %.2f s, now %.2f s, now / today %.3f; likelihoods %s\n", a, b, b / a, n }'
-if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
-    failed=1
+echo "Whole set ($(wc -l < all.ids) pedigrees, first window): the engine files of both builds" \
+    "differ only in the start of $moved pedigrees ($(tr '\n' ' ' < moved.ids)); those alone:"
+if [ "$moved" -gt 0 ]; then
+    t0=$(fastest times/today.window)
+    t1=$(fastest times/now.window)
+    if same_numbers engine-today/outfile.dat engine-now/outfile.dat; then
+        numbers=same
+    else
+        numbers=DIFFERENT
+        failed=1
+    fi
+    awk -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
+        printf "linkmaporlex today %.2f s, now %.2f s, now / today %.3f; likelihoods %s\n", a, b, b / a, n }'
+    if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
+        failed=1
+    fi
 fi
 echo "Load after the window: $(cat /proc/loadavg)"
 
