@@ -38,6 +38,10 @@ void delete_intermediate_files() {
     }
 }
 
+std::string jobFolderPattern(const std::string& program) {
+    return "." + program + "_job.XXXXXX";
+}
+
 const std::vector<std::string>& reportFileNames() {
     static const std::vector<std::string> names = {"family.err", "mendel.err"};
     return names;

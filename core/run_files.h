@@ -17,6 +17,11 @@ void delete_intermediate_files();
 // too), or "" when it names none: an input of that name would be overwritten
 // and removed by the run.
 std::string engineFileNamedBy(const std::string& path);
+// The name, for mkdtemp, of the hidden folder in the working directory where
+// one job of the program run side by side computes: "." + program +
+// "_job." and six random characters. A run removes its own however it ends
+// where it can; a run killed outright leaves one behind.
+std::string jobFolderPattern(const std::string& program);
 // The reports the store writes into the working directory beside the
 // engine's files ("family.err", "mendel.err").
 const std::vector<std::string>& reportFileNames();

@@ -109,6 +109,9 @@ void Orlex::cleanUp() const {
 }
 
 bool Orlex::checkOptions() const {
+    if (!checkThreadCount(threads)) {
+        return false;
+    }
     if (!hrrAnalysis && !sibpairAnalysis && !singlepointAnalysis && !multipointAnalysis) {
         return failed(
             "No analysis selected: give --singlepoint, --multipoint, --hrrrand or --sibpair");
@@ -317,6 +320,7 @@ bool Orlex::runSinglepoint() {
     const bool fewerAlleles = frequencyTypeGiven && frequencyType == "u";
     basicMLink = std::make_unique<MLink>(pedigrees.get());
     basicMLink->slow = slow;
+    basicMLink->threads = threads;
     basicMLink->fewerAllelesAllowed = fewerAlleles;
     if (!basicMLink->run("basic", markerName, phenotypeName)) {
         return false;
@@ -330,6 +334,7 @@ bool Orlex::runSinglepoint() {
     // The nuclear analysis always runs the ordinary engine build.
     nuclearMLink = std::make_unique<MLink>(pedigrees.get());
     nuclearMLink->fewerAllelesAllowed = fewerAlleles;
+    nuclearMLink->threads = threads;
     if (!nuclearMLink->run("nuclear", markerName, phenotypeName)) {
         return false;
     }
@@ -348,6 +353,7 @@ bool Orlex::runHrr() {
 bool Orlex::runMultipoint() {
     linkmap = std::make_unique<Linkmap>(pedigrees.get());
     linkmap->slow = slow;
+    linkmap->threads = threads;
     linkmap->fewerAllelesAllowed = frequencyTypeGiven && frequencyType == "u";
     if (!phenotypeName.empty()) {
         linkmap->phenotypeName = phenotypeName;
