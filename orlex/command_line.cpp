@@ -84,6 +84,9 @@ bool Orlex::parse(int argc, char** argv) {
         msPause = msPauseArg.isSet();
         verbose = verboseArg.isSet();
         threads = threadsArg.getValue();
+        if (!checkThreadCount(threads)) {
+            return false;
+        }
         quiet = quietArg.isSet();
         slow = slowArg.isSet();
         statistics = statsArg.isSet();

@@ -109,9 +109,6 @@ void Orlex::cleanUp() const {
 }
 
 bool Orlex::checkOptions() const {
-    if (!checkThreadCount(threads)) {
-        return false;
-    }
     if (!hrrAnalysis && !sibpairAnalysis && !singlepointAnalysis && !multipointAnalysis) {
         return failed(
             "No analysis selected: give --singlepoint, --multipoint, --hrrrand or --sibpair");

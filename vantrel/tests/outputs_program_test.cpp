@@ -162,7 +162,9 @@ TEST_F(VantrelOutputs, PhenotypesThatWouldShareAChartAreRefusedBeforeTheEngineSt
 // all of them at once with the command that removes them, and after that
 // command nothing stands in its way.
 TEST_F(VantrelOutputs, TheEngineFilesOfAFailedRunAreNamedAtOnceWithTheirRemoval) {
-    const CommandResult failed = run(arguments());
+    // In turn the engine's files are the working directory's; jobs side by
+    // side leave none there.
+    const CommandResult failed = run(arguments() + " --threads 1");
     ASSERT_EQ(failed.status, 255) << failed.output;
     ASSERT_TRUE(fs::exists("engine_ran"));
     std::vector<std::string> left;
