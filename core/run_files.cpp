@@ -39,7 +39,7 @@ void delete_intermediate_files() {
 }
 
 std::string jobFolderPattern(const std::string& program) {
-    return "." + program + "_job.XXXXXX";
+    return "." + program + "_job.orlex-temporary.XXXXXX";
 }
 
 const std::vector<std::string>& reportFileNames() {

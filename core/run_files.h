@@ -19,8 +19,10 @@ void delete_intermediate_files();
 std::string engineFileNamedBy(const std::string& path);
 // The name, for mkdtemp, of the hidden folder in the working directory where
 // one job of the program run side by side computes: "." + program +
-// "_job." and six random characters. A run removes its own however it ends
-// where it can; a run killed outright leaves one behind.
+// "_job.orlex-temporary." and six random characters, the kind of name of
+// the run's hidden temporaries. The run holds a lock on the folder (flock)
+// while it lives and removes it however it ends where it can; one that a
+// run killed outright left has no lock, and a later run may clear it.
 std::string jobFolderPattern(const std::string& program);
 // The reports the store writes into the working directory beside the
 // engine's files ("family.err", "mendel.err").

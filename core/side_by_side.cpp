@@ -26,7 +26,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,7 +75,25 @@ struct JobRun {
     pid_t pid = -1;
     std::string folder;
     int status = 0;
+    // Open on the folder, with its lock, while the folder is the run's.
+    int lock = -1;
 };
+
+// Opens the new folder and takes its lock, which tells a later run's
+// clearance of leftovers that the folder's run lives; -1 when the folder
+// went (such a clearance took it before the lock) or cannot be locked.
+int lockFolder(const std::string& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat entry {};
+    if (descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &entry) == 0 &&
+        entry.st_nlink > 0) {
+        return descriptor;
+    }
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    return -1;
+}
 
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -211,6 +231,17 @@ bool SideBySide::start(std::size_t job) {
         return false;
     }
     const std::string folder = name.data();
+    const int lock = lockFolder(folder);
+    if (lock < 0) {
+        const std::string reason = std::strerror(errno);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        if (runningCount() == 0) {
+            std::cout << "Error: Unable to hold the work folder " << folder << " for "
+                      << jobs_[job].label << ": " << reason << std::endl;
+        }
+        return false;
+    }
     // Whatever waits in a buffer would be printed by the job as well.
     flushConsole();
     const pid_t parent = ::getpid();
@@ -225,6 +256,7 @@ bool SideBySide::start(std::size_t job) {
         const std::string reason = std::strerror(errno);
         std::error_code error;
         std::filesystem::remove_all(folder, error);
+        ::close(lock);
         if (runningCount() == 0) {
             std::cout << "Error: Unable to start a process for " << jobs_[job].label << ": "
                       << reason << " (a run with --threads 1 needs none)" << std::endl;
@@ -233,7 +265,7 @@ bool SideBySide::start(std::size_t job) {
     }
     // Also here: a signal sent to the group before the child got to it.
     ::setpgid(child, child);
-    runs_[job] = JobRun{JobState::running, child, folder, 0};
+    runs_[job] = JobRun{JobState::running, child, folder, 0, lock};
     return true;
 }
 
@@ -368,6 +400,10 @@ void SideBySide::removeFolder(JobRun& run) const {
     std::error_code error;
     std::filesystem::remove_all(run.folder, error);
     run.folder.clear();
+    if (run.lock >= 0) {
+        ::close(run.lock);
+        run.lock = -1;
+    }
 }
 
 bool runSerially(const std::vector<SideBySideJob>& jobs) {
