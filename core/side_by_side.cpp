@@ -466,6 +466,9 @@ bool runSideBySide(const std::vector<SideBySideJob>& jobs, int jobsAtOnce,
         // process as it would have ended a serial run.
         flushConsole();
         ::raise(endingSignal);
+        // Here only where the run ignores the signal.
+        std::cout << "Error: The run was ended by signal " << endingSignal << std::endl;
+        return false;
     }
     return done;
 }
