@@ -39,8 +39,8 @@ const std::vector<Analysis> analyses = {
     {"OrlexTwoPointHlodNuclearAndMultipoint", "orlex",
      "--singlepoint --hlod --nuclear --multipoint --wsize 2 --byfamily --singlepointcurves "
      "--post --ped looped_study.ped --map looped_study.map --model dominant.model"},
-    {"VantrelDominantAndModelBased", "vantrel",
-     "--dom --model -k dominant.model --post -m looped_study.map -p looped_study.ped"},
+    {"VantrelEveryModel", "vantrel",
+     "--dom --rec --model -k dominant.model --post -m looped_study.map -p looped_study.ped"},
 };
 
 // The run's dates and its elapsed time are the only texts that may differ.
