@@ -42,12 +42,8 @@ void File::closeFile(const std::string& mode) {
         inputFile.close();
     } else if (mode == "write") {
         // A failed side never puts its file in place: its temporary file
-        // goes at once.
-        if (outputFile.stream().fail()) {
-            outputFile.discard();
-        } else {
-            outputFile.commit();
-        }
+        // goes at once, a disk's failure named.
+        outputFile.commit();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "replacement_file.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@
 #include <set>
 #include <system_error>
 #include <vector>
+
+#include "run_files.h"
 
 namespace fs = std::filesystem;
 
@@ -54,12 +58,18 @@ mode_t newFileMode() {
 }
 
 // The signals that end a run, and with it its temporary files.
-constexpr std::array<int, 4> endingSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// Beside a scheduler's and the terminal's, a closed pipe (orlex | head) and
+// the limits of processor time and file size end a run too.
+constexpr std::array<int, 7> endingSignals = {SIGTERM, SIGINT,  SIGHUP, SIGQUIT,
+                                              SIGPIPE, SIGXCPU, SIGXFSZ};
 
 // A temporary file of an output, from its making to its renaming or removal.
 struct Temporary {
     std::string path;
     std::string target;
+    // Open while the file exists: its lock tells a later run's clearance
+    // that this run is alive.
+    int descriptor = -1;
     // Committed, and waiting for the rest of its run.
     bool written = false;
 };
@@ -105,12 +115,46 @@ std::vector<Temporary>::iterator temporaryAt(const std::string& path) {
                         [&path](const Temporary& file) { return file.path == path; });
 }
 
+// Takes the temporary off the list, the file gone or renamed.
+void dropTemporary(std::vector<Temporary>::iterator file) {
+    ::close(file->descriptor);
+    registry().temporaries.erase(file);
+}
+
 void forgetTemporary(const std::string& path) {
     const EndingSignalsBlocked blocked;
     std::remove(path.c_str());
     if (const auto file = temporaryAt(path); file != registry().temporaries.end()) {
-        registry().temporaries.erase(file);
+        dropTemporary(file);
     }
+}
+
+// Makes, locks and lists a new temporary file beside the output; its
+// descriptor, or -1.
+int makeTemporary(const fs::path& output, std::string& path) {
+    // A clearance by a run that starts meanwhile can take a file before it
+    // is held; another is made then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string pattern = runTemporaryPattern(output);
+        int descriptor = -1;
+        {
+            // A signal that ends the run finds the file on the list.
+            const EndingSignalsBlocked blocked;
+            descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (descriptor >= 0) {
+                registry().temporaries.push_back({pattern, output.string(), descriptor});
+            }
+        }
+        if (descriptor < 0) {
+            return -1;
+        }
+        if (holdRunTemporary(descriptor)) {
+            path = pattern;
+            return descriptor;
+        }
+        forgetTemporary(pattern);
+    }
+    return -1;
 }
 
 // Only unlink: safe in a signal handler, and the process is ending.
@@ -152,6 +196,38 @@ extern "C" void endRunOnSignal(int signal) {
     std::abort();
 }
 
+// A failure of the disk under a file being written: the writer's own
+// message names the file but cannot know why, and a full disk needs room
+// made before the next run.
+void reportDiskFailure(const std::string& file, int error) {
+    if (error != ENOSPC && error != EDQUOT && error != EFBIG && error != EIO) {
+        return;
+    }
+    std::cout << "Error: " << std::strerror(error) << " while writing " << file
+              << (error == ENOSPC || error == EDQUOT
+                      ? ": make room on its disk (or give another folder), then run again"
+                      : "")
+              << std::endl;
+}
+
+// Why writing to the descriptor's file failed where its disk was the
+// cause: a stream keeps no reason, but one more block at the file's end is
+// refused the same way. 0 when it is not.
+int diskFailureAt(int descriptor) {
+    static const std::array<char, 4096> block{};
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    if (end < 0) {
+        return errno;
+    }
+    // Past a file-size limit the write would end the process instead.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(end) + block.size() > limit.rlim_cur) {
+        return EFBIG;
+    }
+    return ::write(descriptor, block.data(), block.size()) < 0 ? errno : 0;
+}
+
 // Renames every written output into place, or removes them all; the list
 // keeps only the files still being written. False, with an "Error: " line
 // for each, when an output could not be put in place.
@@ -174,6 +250,7 @@ bool settleWritten(bool putInPlace) {
             }
             std::remove(file.path.c_str());
         }
+        ::close(file.descriptor);
     }
     temporaries.erase(std::remove_if(temporaries.begin(), temporaries.end(),
                                      [](const Temporary& file) { return file.written; }),
@@ -237,20 +314,10 @@ bool ReplacementFile::open(const std::string& name) {
     }
     const fs::path resolved = resolvedOutput(name);
     // Hidden, and beside the output: the renaming never crosses file systems.
-    std::string pattern =
-        (folderOf(resolved) / ("." + resolved.filename().string() + ".XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int descriptor = -1;
-    {
-        // A signal that ends the run finds the file on the list.
-        const EndingSignalsBlocked blocked;
-        descriptor = ::mkstemp(buffer.data());
-        if (descriptor >= 0) {
-            registry().temporaries.push_back({buffer.data(), resolved.string()});
-        }
-    }
+    std::string path;
+    const int descriptor = makeTemporary(resolved, path);
     if (descriptor < 0) {
+        reportDiskFailure(resolved.string(), errno);
         out.setstate(std::ios::failbit);
         return false;
     }
@@ -260,8 +327,7 @@ bool ReplacementFile::open(const std::string& name) {
     const mode_t mode =
         ::stat(resolved.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
     const bool prepared = ::fchmod(descriptor, mode) == 0;
-    ::close(descriptor);
-    temporary = buffer.data();
+    temporary = path;
     target = resolved.string();
     if (prepared) {
         out.clear();
@@ -282,6 +348,7 @@ bool ReplacementFile::commit() {
     }
     out.close();
     if (out.fail()) {
+        reportDiskFailure(target, diskFailureAt(temporaryAt(temporary)->descriptor));
         discard();
         out.setstate(std::ios::failbit);
         return false;
@@ -296,7 +363,7 @@ bool ReplacementFile::commit() {
             [this](const Temporary& file) { return file.written && file.target == target; });
         if (earlier != files.temporaries.end()) {
             std::remove(earlier->path.c_str());
-            files.temporaries.erase(earlier);
+            dropTemporary(earlier);
         }
         temporaryAt(temporary)->written = true;
     } else if (std::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -305,7 +372,7 @@ bool ReplacementFile::commit() {
         return false;
     } else {
         const EndingSignalsBlocked blocked;
-        files.temporaries.erase(temporaryAt(temporary));
+        dropTemporary(temporaryAt(temporary));
     }
     temporary.clear();
     target.clear();

@@ -20,7 +20,8 @@ class ReplacementFile {
 
     // Makes the temporary file for the named output. False, with nothing
     // made, when the name cannot take an output (outputFileProblem) or the
-    // temporary file cannot be made; opening twice fails as well.
+    // temporary file cannot be made (a full disk named as commit does);
+    // opening twice fails as well.
     bool open(const std::string& name);
     // The stream into the temporary file; failed when nothing is open.
     std::ofstream& stream() { return out; }
@@ -30,7 +31,9 @@ class ReplacementFile {
     // to wait for the rest of the run. False, with the temporary file removed
     // and the output untouched, when any of the text did not reach it (a
     // full disk shows only at the close), the stream has failed, nothing is
-    // open, or the renaming fails.
+    // open, or the renaming fails. A write that failed for its disk (full,
+    // over quota, over the size limit, broken) gets an "Error: " line naming
+    // the cause and the file.
     bool commit();
     // Drops the temporary file; the output stays as it was.
     void discard();
@@ -65,9 +68,11 @@ std::string outputFolderOf(const std::string& name);
 // succeeded and putInPlace() renames them all, one after the other with the
 // signals that end a run held back. A run that fails (the object goes
 // without putInPlace(), or discard()), that is ended by SIGTERM, SIGINT,
-// SIGHUP or SIGQUIT, or that runs out of memory where that can no longer be
-// caught, removes every temporary file of its outputs: the results of an
-// earlier run stay exactly as they were. Files not held (the reports of the
+// SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU or SIGXFSZ, or that runs out of memory
+// where that can no longer be caught, removes every temporary file of its
+// outputs: the results of an earlier run stay exactly as they were. One
+// killed outright (SIGKILL) leaves them to the next run's
+// removeLeftoverTemporaries (run_files.h). Files not held (the reports of the
 // pedigree checks, which a failed run must leave to explain itself) take
 // their place as soon as they are committed. One at a time.
 class RunOutputs {

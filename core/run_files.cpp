@@ -8,13 +8,18 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "replacement_file.h"
 
@@ -38,8 +43,91 @@ void delete_intermediate_files() {
     }
 }
 
+namespace {
+
+constexpr const char* temporaryTag = ".orlex-temporary.";
+
+}  // namespace
+
+std::string runTemporaryPattern(const std::filesystem::path& beside) {
+    const std::filesystem::path folder =
+        beside.has_parent_path() ? beside.parent_path() : std::filesystem::path(".");
+    return (folder / ("." + beside.filename().string() + temporaryTag + "XXXXXX")).string();
+}
+
+bool isRunTemporaryName(const std::string& name) {
+    static const std::regex kind(R"(\..+\.orlex-temporary\.[A-Za-z0-9]{6})");
+    return std::regex_match(name, kind);
+}
+
+bool holdRunTemporary(int descriptor) {
+    // A clearance removes an entry only while it holds the lock itself, so
+    // an entry still there once the lock is this process's stays.
+    struct stat entry {};
+    return ::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &entry) == 0 &&
+           entry.st_nlink > 0;
+}
+
+// Removes the entry of the folder when it is a file or folder of the
+// temporaries' kind whose lock is free: its maker has ended.
+static void removeWhenLeftOver(const std::filesystem::path& entry) {
+    const int descriptor =
+        ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
+        return;
+    }
+    struct stat opened {};
+    struct stat named {};
+    // The name must still be the entry that was locked, not one made since.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0 &&
+        ::lstat(entry.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino) {
+        std::error_code ignored;
+        std::filesystem::remove_all(entry, ignored);
+    }
+    ::close(descriptor);
+}
+
+void removeLeftoverTemporaries(const std::vector<std::string>& outputs) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> folders{"."};
+    std::transform(outputs.begin(), outputs.end(), std::back_inserter(folders), outputFolderOf);
+    std::set<fs::path> cleared;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        const fs::path resolved = fs::weakly_canonical(folder, error);
+        if (error || !cleared.insert(resolved).second) {
+            continue;
+        }
+        std::vector<fs::path> leftovers;
+        for (fs::directory_iterator entry(resolved, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (isRunTemporaryName(entry->path().filename().string())) {
+                leftovers.push_back(entry->path());
+            }
+        }
+        std::for_each(leftovers.begin(), leftovers.end(), removeWhenLeftOver);
+    }
+}
+
+void reportFullEngineDisk() {
+    // A write cut short by a full disk leaves at most a block or so free;
+    // the engine may have removed a file of its own since.
+    constexpr unsigned long long nearlyFull = 1ULL << 20;
+    struct statvfs disk {};
+    if (::statvfs(".", &disk) != 0 ||
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize >= nearlyFull) {
+        return;
+    }
+    std::cout << "Error: No space left on device, or nearly none, in the working directory ("
+              << static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize / 1024
+              << " kB free), where the engine writes its files: a full disk cuts them short; "
+                 "make room on its disk, then run again"
+              << std::endl;
+}
+
 std::string jobFolderPattern(const std::string& program) {
-    return "." + program + "_job.orlex-temporary.XXXXXX";
+    return runTemporaryPattern(program + "_job");
 }
 
 const std::vector<std::string>& reportFileNames() {

@@ -4,6 +4,7 @@
 // them and of each other.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,29 @@
 const std::vector<std::string>& engineFileNames();
 // Removes every file of engineFileNames() from the working directory.
 void delete_intermediate_files();
+// The hidden temporaries a run makes beside the files it writes: "." and
+// the file's name, then ".orlex-temporary." and six letters or digits (what
+// mkstemp and mkdtemp put in place of the pattern's last six X). Whatever a
+// run makes under such a name (a file, a work folder) is of the kind a later
+// run clears: removeLeftoverTemporaries.
+std::string runTemporaryPattern(const std::filesystem::path& beside);
+// Whether the name (of an entry, without its folder) is of that kind.
+bool isRunTemporaryName(const std::string& name);
+// Marks the temporary open at the descriptor (opened close-on-exec, so that
+// no engine program holds it) as this process's until the descriptor is
+// closed, which a killed process's end does too. False, when a later run's
+// clearance removed it between its making and this call: then make another.
+bool holdRunTemporary(int descriptor);
+// Removes from the working directory and from the folders of the outputs
+// the entries of the temporaries' kind that no process holds: those a killed
+// run left. Links and entries of other names stay, so does anything that
+// cannot be examined.
+void removeLeftoverTemporaries(const std::vector<std::string>& outputs);
+// After an engine program failed or left a result file that cannot be
+// read: an "Error: " line naming a full disk ("No space left on device") as
+// the likely cause when the working directory's disk has less than 1 MiB
+// left, which the engine's own messages never say.
+void reportFullEngineDisk();
 // The engine file that the path names (through a link or another spelling
 // too), or "" when it names none: an input of that name would be overwritten
 // and removed by the run.

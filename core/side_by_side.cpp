@@ -37,9 +37,9 @@
 
 namespace {
 
-// Whether ilinkvant takes the -w switch yet; until it does, every engine
-// run gets one worker and the whole budget goes to jobs side by side.
-constexpr bool ilinkvantTakesWorkers = false;
+// Whether ilinkvant takes the -w switch: off, every engine run gets one
+// worker and the whole budget goes to jobs side by side.
+constexpr bool ilinkvantTakesWorkers = true;
 
 // The console files of a job inside its folder.
 const char* const jobOutputName = "console.out";
@@ -79,14 +79,12 @@ struct JobRun {
     int lock = -1;
 };
 
-// Opens the new folder and takes its lock, which tells a later run's
-// clearance of leftovers that the folder's run lives; -1 when the folder
-// went (such a clearance took it before the lock) or cannot be locked.
+// Opens the new folder and holds it as the run's (holdRunTemporary), which
+// tells a later run's clearance of leftovers that the folder's run lives;
+// -1 when the folder went (such a clearance took it first) or cannot be held.
 int lockFolder(const std::string& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat entry {};
-    if (descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0 && ::fstat(descriptor, &entry) == 0 &&
-        entry.st_nlink > 0) {
+    if (descriptor >= 0 && holdRunTemporary(descriptor)) {
         return descriptor;
     }
     if (descriptor >= 0) {

@@ -5,8 +5,10 @@
 #                the recombination table and the input checks of
 #                engine_modules/ in place of FASTLINK's comrec and iostuff
 #                objects, the switches -n (maximise with NLopt through the
-#                optimiser bridge), -b and -c, and a final.dat with more
-#                digits
+#                optimiser bridge), -b, -c and -w N (N processes evaluate
+#                the pedigrees of each likelihood, see
+#                engine_modules/pedigree_workers.c), and a final.dat with
+#                more digits
 #
 # WORK_DIR/vantrel-src/ilinkvant-without-optimiser.a keeps every object of
 # ilinkvant but the optimiser driver, so that bench/optimiser_bench.sh can
@@ -73,8 +75,9 @@ patch_unknown() {
 
 patch_ilink() {
     # -n selects our search, -b (a linkage run) is accepted, -c as before.
-    edit "$build/commoncode.c" 's/getopt(argc, argv, "ic")/getopt(argc, argv, "icnb")/'
-    edit "$build/commoncode.c" 's/^\([[:space:]]*\)disfreqs = true;$/&\n\1break;\n\1case '"'n'"':\n\1nomad_requested = 1;\n\1break;\n\1case '"'b'"':/'
+    edit "$build/commoncode.c" 's/getopt(argc, argv, "ic")/getopt(argc, argv, "icnbw:")/'
+    edit "$build/commoncode.c" 's/^\([[:space:]]*\)disfreqs = true;$/&\n\1break;\n\1case '"'n'"':\n\1nomad_requested = 1;\n\1break;\n\1case '"'w'"':\n\1if (!pedigree_workers_option(optarg))\n\1  exit(-1);\n\1break;\n\1case '"'b'"':/'
+    edit "$build/commoncode.c" 's/^void seqStartup(argc, argv)$/#include "pedigree_workers.h"\n&/'
     edit "$build/commoncode.c" 's/^void seqStartup(argc, argv)$/extern int nomad_requested;\n&/'
     edit "$build/ilink.c" 's/^int main(argc, argv)$/extern int nomad_requested;\nextern void nomad_maximise(void);\n\n&/'
     edit "$build/ilink.c" 's/^\([[:space:]]*\)gemini();$/\1if (nomad_requested)\n\1  nomad_maximise();\n\1else\n\1  gemini();/'
@@ -84,6 +87,25 @@ patch_ilink() {
     edit "$build/ilink.c" 's/fprintf(final, " %5\.3f", WITH1->theta\[i\])/fprintf(final, " %.10f", WITH1->theta[i])/g'
     edit "$build/ilink.c" 's/fprintf(final, " %5\.3f\\n", \(male\|female\)theta->theta\[mlocus - 1\])/fprintf(final, " %.10f\\n", \1theta->theta[mlocus - 1])/g'
     edit "$build/ilink.c" 's/"-2 LN(LIKE) = % \.5e\\n"/"-2 LN(LIKE) = % .12e\\n"/'
+}
+
+# A looped pedigree's likelihood is a sum of passes over its loop breakers'
+# joint genotypes. The likelihood routine now asks before each pass whether
+# this process is to compute it (with -w N one large looped pedigree is
+# shared out in runs of consecutive passes) and reports each pass it sums
+# with its scaling count, so that the parent can add the passes in order as
+# the routine does. A pass skipped marks the next one as the first of a run,
+# so it recomputes what earlier passes would have left. Without -w every pass
+# is wanted and nothing else changes.
+split_loop_passes() {
+    local file="$build/comlike.c" first='^Void likelihood(thisped_, proband_)$' last='^}  \/\*likelihood\*\/$'
+    edit "$file" "s/^Void likelihood(thisped_, proband_)\$/#include \"pedigree_workers.h\"\n\n&/"
+    edit_once_between "$file" "$first" "$last" '^  int passstart, passscale, firstpassscale;$' 's/$/\n  int passindex; \/*passes over loop-breaker vectors so far*\//'
+    edit_once_between "$file" "$first" "$last" '^  firstpassscale = -1;$' 's/$/\n  passindex = 0;/'
+    edit_once_between "$file" "$first" "$last" '^    if (gocalc) {$' \
+        's/^/    if (gocalc) {\n      if (!loop_pass_wanted(passindex)) {\n        gocalc = false;\n        loopfirstgen = 1;\n      }\n      passindex++;\n    }\n/'
+    edit_once_between "$file" "$first" "$last" '^      passscale = loopscale + V\.nuscale - passstart;$' \
+        's/$/\n      loop_pass_done(passindex - 1, like, passscale);/'
 }
 
 compile_c() {
@@ -118,13 +140,16 @@ build_ilinkvant() {
     log "building ilinkvant"
     local objects=() source
     for source in check cominputcode ilgetvect ilinputcode iloldnuclear commoncode ilink; do
-        compile_c "$source-ilink.o" "$source.c" -DILINK
+        compile_c "$source-ilink.o" "$source.c" -DILINK -I"$modules_dir"
         objects+=("$build/$source-ilink.o")
     done
     for source in automodified comlike sexmodified; do
-        compile_c "$source.o" "$source.c"
+        compile_c "$source.o" "$source.c" -I"$modules_dir"
         objects+=("$build/$source.o")
     done
+    gcc $cflags -DILINK -std=gnu11 -I"$build" -I"$modules_dir" -c "$modules_dir/pedigree_workers.c" \
+        -o "$build/pedigree_workers.o"
+    objects+=("$build/pedigree_workers.o")
     compile_modules
     objects+=("$build"/{recombination_table,engine_input_checks,ilink_nomad_bridge,engine_param_indices}.o)
     local engine="$build/ilinkvant-without-optimiser.a"
@@ -140,6 +165,7 @@ main() {
     cp -a "$src_dir" "$build"
     patch_unknown
     patch_ilink
+    split_loop_passes
     check_declarations
     check_nlopt
     build_unknownvant

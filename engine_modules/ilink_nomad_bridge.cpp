@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "engine_globals.h"
+#include "pedigree_workers.h"
 #include "recombination_table.h"
 
 namespace {
@@ -95,18 +96,23 @@ extern "C" double calc_alike(void) {
     }
     alike = 0.0;
     thisc = kCensorStart;
-    open_loop_file();
-    // The engine's running index mirrors the pedigree in work; a local
-    // counter keeps the loop safe from routines that reuse the global.
-    for (int pedigree = 1; pedigree <= nuped; ++pedigree) {
-        ::i = pedigree;
-        read_loop_file(pedigree);
-        likelihood(pedigree, proband[pedigree - 1]);
-        likebyped[pedigree - 1] = like;
-        alike += like;
+    double total = 0.0;
+    if (pedigree_workers_evaluate(&total) != 0) {
+        alike = total;
+    } else {
+        open_loop_file();
+        // The engine's running index mirrors the pedigree in work; a local
+        // counter keeps the loop safe from routines that reuse the global.
+        for (int pedigree = 1; pedigree <= nuped; ++pedigree) {
+            ::i = pedigree;
+            read_loop_file(pedigree);
+            likelihood(pedigree, proband[pedigree - 1]);
+            likebyped[pedigree - 1] = like;
+            alike += like;
+        }
+        close_loop_file();
     }
     ::i = nuped + 1;
-    close_loop_file();
     if (firsttime) {
         if (thisc <= kCensorLow)
             std::printf("Maxcensor can be reduced to %12d\n", thisc);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "result_text.h"
+#include "run_files.h"
 
 #include "utilities.h"
 
@@ -37,6 +38,7 @@ bool LinkmapLikelihoods::readBlocks(std::istream& input, const std::string& file
     const auto fail = [&](const std::string& problem) {
         std::cout << "Error: " << fileName << ", line " << current.number << ": " << problem
                   << std::endl;
+        reportFullEngineDisk();
         return false;
     };
     const auto skipLines = [&](int count) {

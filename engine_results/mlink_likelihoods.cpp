@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "result_text.h"
+#include "run_files.h"
 #include "utilities.h"
 
 namespace {
@@ -75,6 +76,7 @@ class TwoPointFile {
     void fail(int lineNumber, const std::string& problem) const {
         std::cout << "Error: " << fileName_ << ", line " << lineNumber << ": " << problem
                   << std::endl;
+        reportFullEngineDisk();
     }
 
     ResultText text_;

@@ -113,10 +113,8 @@ PhenotypeBars barsOf(const HrrPhenotype& results, const MarkerMap& map) {
         bars.names.push_back(name);
         for (std::size_t kind = 0; kind < pValueKinds.size(); ++kind) {
             const bool alleleBased = kind < 2;
-            const int degreesOfFreedom =
-                static_cast<int>(alleleBased ? record.alleleNames.size()
-                                             : record.genotypeNames.size()) -
-                1;
+            const int degreesOfFreedom = alleleBased ? record.alleleDegreesOfFreedom()
+                                                     : record.genotypeDegreesOfFreedom();
             const double height = barHeight(record.*pValueKinds[kind].pValue,
                                             pValueKinds[kind].randomized, degreesOfFreedom);
             bars.heights[kind][name] = height;
@@ -166,11 +164,11 @@ void Hrr::addChartPages(PostScript& document, const std::string& phenotype,
 // when the file cannot be opened or written.
 static bool writeText(File& file, const std::string& name) {
     if (!file.openFile(name, "write")) {
-        std::cout << std::endl << "Error: Unable to open " << name << " for writing";
+        std::cout << "Error: Unable to open " << name << " for writing" << std::endl;
         return false;
     }
     if (!file.writeOutputBufferAndClose()) {
-        std::cout << std::endl << "Error: Unable to write " << name;
+        std::cout << "Error: Unable to write " << name << std::endl;
         return false;
     }
     return true;
@@ -183,8 +181,10 @@ bool Hrr::writeGenotypeAndAlleleCounts(const std::string& baseName) {
     std::ostream& out = file.outputBuffer;
     out << std::right << welcome() << "\n" << pedigrees->getCommonHeader();
     out << "HRR Pedigree statistics\n" << std::string(24, '=') << "\n";
-    out << "  # pedigrees          : " << pedigrees->getHrrPedigreeCount() << "\n"
-        << "  # persons            : " << pedigrees->getHrrPersonCount() << "\n\n";
+    // The pedigrees whose trio the tests counted, and the three persons of
+    // each trio; the set's other pedigrees gave the tests nothing.
+    out << "  # pedigrees          : " << countedPedigrees.size() << "\n"
+        << "  # persons            : " << 3 * countedPedigrees.size() << "\n\n";
     const MarkerMap* map = pedigrees->getMarkerMap();
     PostScript document;
     for (const std::string& phenotype : phenotypeNames) {
@@ -199,14 +199,15 @@ bool Hrr::writeGenotypeAndAlleleCounts(const std::string& baseName) {
                           pValueKinds[kind].label, bars.largest[kind]);
         }
     }
-    // Each file is written whether or not the other could be.
+    // Each file is written whether or not the other could be, each at the
+    // start of a line: a full disk adds a line naming it.
+    std::cout << std::endl;
     bool written = writeText(file, textName);
     const std::string chartName = baseName + ".ps";
-    std::cout << std::endl << "The HRR Histograms:  " << chartName;
+    std::cout << "The HRR Histograms:  " << chartName << std::endl;
     if (!document.writeHistogramPagesIntoPostScriptFile(chartName)) {
-        std::cout << std::endl << "Error: Unable to write the chart file " << chartName;
+        std::cout << "Error: Unable to write the chart file " << chartName << std::endl;
         written = false;
     }
-    std::cout << std::endl;
     return written;
 }

@@ -179,7 +179,8 @@ bool Orlex::writeSummaryFile(const std::string& name) {
         std::cout << "\nError: Unable to open " << fileName << " for writing" << std::endl;
         return false;
     }
-    std::cout << "\nSummary file: " << fileName;
+    // Whole lines around the writing, which may add a line naming a full disk.
+    std::cout << "\nSummary file: " << fileName << std::endl;
     std::ostream& out = file.outputBuffer;
     out << std::right << std::fixed << welcome() << "\n" << pedigrees->getCommonHeader();
     if (basicMLink != nullptr) {
@@ -189,9 +190,8 @@ bool Orlex::writeSummaryFile(const std::string& name) {
         writeAssociationPart(out, *hrr, *pedigrees->getMarkerMap());
     }
     if (!file.writeOutputBufferAndClose()) {
-        std::cout << std::endl << "Error: Unable to write " << fileName << std::endl;
+        std::cout << "Error: Unable to write " << fileName << std::endl;
         return false;
     }
-    std::cout << std::endl;
     return true;
 }

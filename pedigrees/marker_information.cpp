@@ -1,5 +1,6 @@
 // Allele counts per marker and group, and the new allele names 1..n.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -95,15 +96,41 @@ void collectGenotypedPersons(const Person* root, std::vector<const Person*>& per
     collectGenotypedPersons(root->right, persons);
 }
 
+// The loop-breaker number (2, 3, ...) of a person of a LINKAGE pedigree
+// file's proband column; empty for anyone else.
+std::string loopBreakerNumber(const Person& person) {
+    const std::string& status = person.probandStatus;
+    const bool number = person.firstOffspringId != "-999" && !status.empty() &&
+                        status.size() < 10 &&
+                        std::all_of(status.begin(), status.end(),
+                                    [](unsigned char c) { return std::isdigit(c) != 0; });
+    return number && std::stoi(status) > 1 ? status : std::string();
+}
+
+// Leaves out of the persons from first on the copies of loop breakers that
+// counts do not take.
+void dropLoopBreakerCopies(std::vector<const Person*>& persons, std::size_t first,
+                           const Pedigree& pedigree) {
+    persons.erase(
+        std::remove_if(persons.begin() + static_cast<std::ptrdiff_t>(first), persons.end(),
+                       [&pedigree](const Person* person) {
+                           return isUncountedLoopBreakerCopy(*person, pedigree);
+                       }),
+        persons.end());
+}
+
 // The persons of a pedigree tree that have a genotype tree, pedigree by
-// pedigree in key order and each pedigree's persons in key order.
+// pedigree in key order and each pedigree's persons in key order, a loop
+// breaker once.
 void collectPedigreePersons(const Pedigree* root, std::vector<const Person*>& persons) {
     if (root == nullptr || isLeaf(root->key)) {
         return;
     }
     collectPedigreePersons(root->left, persons);
     if (root->getPersonTree() != nullptr) {
+        const std::size_t first = persons.size();
         collectGenotypedPersons(root->getPersonTree()->root, persons);
+        dropLoopBreakerCopies(persons, first, *root);
     }
     collectPedigreePersons(root->right, persons);
 }
@@ -121,6 +148,25 @@ int markerNumber(const std::string& key, int markerCount) {
 }
 
 }  // namespace
+
+// A loop breaker stands in a LINKAGE pedigree file twice, both copies
+// carrying its number: once with its parents and once without them, where
+// its loop was cut. It is one person: its alleles and genotype are counted
+// once, and as a founder's only when it has no parents at all. So the copy
+// with parents counts (when neither has parents, the one first in key
+// order), and counts do not depend on which person breaks a loop.
+bool isUncountedLoopBreakerCopy(const Person& person, const Pedigree& pedigree) {
+    const std::string number = loopBreakerNumber(person);
+    if (number.empty() || !isFounder(person) || pedigree.getPersonTree() == nullptr) {
+        return false;
+    }
+    bool uncounted = false;
+    forEachRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& other) {
+        uncounted = uncounted || (&other != &person && loopBreakerNumber(other) == number &&
+                                  (!isFounder(other) || other.key < person.key));
+    });
+    return uncounted;
+}
 
 void Pedigrees::createMarkerInfo() {
     delete markerInfo;

@@ -41,6 +41,13 @@ inline constexpr double MINIMUM_COLLAPSE_ALLELE_FREQUENCY = 1e-05;
 // analysed beside it, never a trait of its own.
 inline constexpr const char* liabilityClassPhenotype = "LIABILITY_CLASS";
 
+// Whether the person of the pedigree is the copy of a loop breaker that
+// allele and genotype counts leave out: of a loop breaker's two copies in a
+// LINKAGE pedigree file (both carrying its number in the proband column),
+// the one without parents when the other has them, or else the later in key
+// order.
+bool isUncountedLoopBreakerCopy(const Person& person, const Pedigree& pedigree);
+
 class Pedigrees {
   public:
     MarkerMap* markerMap;
@@ -123,6 +130,14 @@ class Pedigrees {
 
     // Family-structure and loop checks.
     std::ostringstream familyErrorText;
+    // The children of the last check with a parent of the wrong sex, and
+    // those of them whose father column names a woman and whose mother
+    // column a man, as when the two columns of the file are swapped.
+    int wrongSexParentChildren = 0;
+    int swappedParentChildren = 0;
+    // The file that the last read's family errors were written to, for the
+    // driver's closing line; empty when none were.
+    std::string familyErrorsFile;
     bool familyErrorsFound = false;
     bool pedigreeNotWhole = false;
     bool loopFound = false;
@@ -182,6 +197,8 @@ class Pedigrees {
     std::ostringstream genotypeStatisticsText;
     bool genotypeStatisticsCreated = false;
     int genotypedPersonCount = 0;
+    // The pedigree whose persons personCountGenotype walks.
+    const Pedigree* countingPedigree = nullptr;
     int phenotypeAffectedCount = 0;
     int phenotypeUnaffectedCount = 0;
     int phenotypeUnknownCount = 0;
@@ -253,6 +270,14 @@ class Pedigrees {
     // ---- Family-structure and loop checks (family_checks.cpp)
     // True when errors were found (and written to the file).
     bool writeFamilyErrors(const std::string& fileName);
+    // The console's part of the error text written to the file: its first
+    // blocks, the number of the rest, a hint where every parent of the
+    // wrong sex fits a swap of the father and mother columns, and the name
+    // of the file that holds them all.
+    void printFamilyErrorSummary(const std::string& text, const std::string& fileName) const;
+    // What a driver adds to its line on a failed read: where the family
+    // errors are listed, or nothing.
+    std::string familyErrorsNote() const;
     bool checkFamilies();
     void checkPedigreeTopology(Pedigree* root);
     void pedigreeCheckFamilies(Pedigree* root);
@@ -384,6 +409,13 @@ class Pedigrees {
     // naming the pedigree file, line, person, marker and allele, and false,
     // otherwise. Call it once the locus file is read, on alleles as read.
     bool checkDeclaredAlleles() const;
+    // With the locus file's frequencies, an allele of frequency 0 makes every
+    // pedigree that carries it impossible. "Error: " naming the locus file,
+    // the line of the marker's frequencies, the marker, the allele and a
+    // person who carries it, and false, when a carried allele has frequency
+    // 0; an allele of frequency 0 that nobody carries is no fault. Call it
+    // after checkDeclaredAlleles.
+    bool checkCarriedAllelesHaveFrequencies() const;
 
     // ---- Liability classes of the trait (liability_classes.cpp)
     // Whether every value of the phenotypes an analysis selects (the one

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "locus_file.h"
+#include "run_files.h"
 #include "utilities.h"
 
 namespace {
@@ -77,6 +78,7 @@ bool Likelihoods::readFinalDat(bool frequenciesFixed) {
     if (!readEstimate(in, frequenciesFixed, *estimate)) {
         std::cout << "Error: FINAL file " << finalFileName << ", line " << in.line() << ": "
                   << in.problem() << std::endl;
+        reportFullEngineDisk();
         return false;
     }
     addEstimate(std::move(estimate));

@@ -26,8 +26,6 @@ int main(int argc, char** argv) {
             // A lost report fails the run, and a failed run keeps the
             // results of the one before.
             exitValue = written && !vantrel->reportFileLost() && outputs.putInPlace() ? 0 : -1;
-            // The engine's files are of no use after a failed write either.
-            vantrel->cleanUp();
         }
     } catch (const std::bad_alloc&) {
         MemoryReserve::release();
@@ -36,11 +34,14 @@ int main(int argc, char** argv) {
                   << (vantrel && vantrel->pedigrees ? outOfMemoryMessage(*vantrel->pedigrees)
                                                     : outOfMemoryMessage())
                   << std::endl;
-        if (vantrel) {
-            vantrel->cleanUp();
-        }
     }
-    if (vantrel && vantrel->msPause) {
+    if (!vantrel) {
+        return exitValue;
+    }
+    // After a failed step too, so that the next run in the folder needs no
+    // clean-up: what the engine said is on the console already.
+    vantrel->cleanUp();
+    if (vantrel->msPause) {
         execute_external_command("PAUSE", true);
     }
     return exitValue;

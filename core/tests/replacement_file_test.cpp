@@ -9,11 +9,13 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "run_files.h"
 #include "test_support.h"
 
 namespace {
@@ -186,11 +188,12 @@ TEST_F(ReplacementFileTest, HeldOutputsTakeTheirPlaceTogetherOnlyAfterSuccess) {
 // being written, removes both; the earlier file stays.
 TEST_F(ReplacementFileTest, ASignalEndingTheRunRemovesItsTemporaryFiles) {
     writeText("a.out", "earlier a\n");
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXCPU, SIGXFSZ}) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // SIGQUIT would leave a core file beside the outputs.
+            // SIGQUIT, SIGXCPU and SIGXFSZ would leave a core file beside the
+            // outputs.
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             RunOutputs run;
@@ -207,6 +210,67 @@ TEST_F(ReplacementFileTest, ASignalEndingTheRunRemovesItsTemporaryFiles) {
         EXPECT_EQ(entriesOf("."), std::vector<std::string>{"a.out"}) << signal;
         EXPECT_EQ(readText("a.out"), "earlier a\n");
     }
+}
+
+// A run killed outright (SIGKILL) leaves the temporaries of its outputs, a
+// waiting one and one being written; a later run's clearance removes them
+// and a folder of their kind, and leaves what a living run holds and every
+// entry of another kind (a user's hidden files of like names, a link of the
+// kind and what it leads to), in the working directory and in the folders
+// of the outputs.
+TEST_F(ReplacementFileTest, ALaterRunRemovesTheTemporariesAKilledRunLeftAndNothingElse) {
+    fs::create_directory("results");
+    writeText("results/a.out", "earlier a\n");
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        RunOutputs run;
+        holdRunOutputs({"results/a.out"});
+        write("results/a.out", "new a\n");
+        ReplacementFile open;
+        static_cast<void>(open.open("b.out"));
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = entriesOf(".");
+    const std::vector<std::string> leftInResults = entriesOf("results");
+    ASSERT_EQ(left.size(), 2u);
+    ASSERT_EQ(leftInResults.size(), 2u);
+    EXPECT_TRUE(isRunTemporaryName(left[0])) << left[0];
+    EXPECT_TRUE(isRunTemporaryName(leftInResults[0])) << leftInResults[0];
+
+    std::string folder = runTemporaryPattern("work");
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    writeText(fs::path(folder) / "part", "a killed run's work\n");
+    const std::vector<std::string> users = {".b.out.AbC123", ".b.out.orlex-temporary.AbC12",
+                                            ".notes", "b.out.orlex-temporary.AbC123"};
+    for (const std::string& name : users) {
+        writeText(name, "the user's\n");
+    }
+    fs::create_symlink("b.out.orlex-temporary.AbC123", ".link.orlex-temporary.AbC123");
+    ReplacementFile living;
+    ASSERT_TRUE(living.open("c.out"));
+
+    removeLeftoverTemporaries({"results/a.out", "b.out"});
+    std::vector<std::string> kept = users;
+    kept.push_back(".link.orlex-temporary.AbC123");
+    kept.push_back("results");
+    std::vector<std::string> now = entriesOf(".");
+    const auto held = std::find_if(now.begin(), now.end(), [](const std::string& name) {
+        return name.rfind(".c.out.orlex-temporary.", 0) == 0;
+    });
+    ASSERT_NE(held, now.end());
+    now.erase(held);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(now, kept);
+    EXPECT_EQ(entriesOf("results"), std::vector<std::string>{"a.out"});
+    EXPECT_EQ(readText("results/a.out"), "earlier a\n");
+    EXPECT_EQ(readText("b.out.orlex-temporary.AbC123"), "the user's\n");
+    living.stream() << "still written\n";
+    EXPECT_TRUE(living.commit());
+    EXPECT_EQ(readText("c.out"), "still written\n");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// Pedigrees with loops, broken by unknown -l as the programs break them, run
-// through every analysis program of both sets: each pedigree's ln L must be
-// its exact likelihood, summed here over inheritance vectors and founder
-// alleles of the unbroken pedigree, independently of the engine.
+// Pedigrees with loops, broken by unknown -l as the programs break them, and
+// pedigrees untyped at a marker, run through every analysis program of both
+// sets: each pedigree's ln L must be its exact likelihood, summed here over
+// inheritance vectors and founder alleles of the unbroken pedigree,
+// independently of the engine.
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -234,24 +236,31 @@ std::string preMakeped(const std::vector<Pedigree>& pedigrees, std::size_t marke
 }
 
 class LoopedPedigreeTest : public test_support::TempDirTest {
-  protected:
+  public:
     // Converts the pedigrees, breaks their loops and runs the program as
     // orlex and vantrel do; returns the program's output.
     static std::string analyse(const std::string& program, const std::vector<Pedigree>& pedigrees,
                                std::size_t markers, const std::string& datafileText) {
+        prepare(program, pedigrees, markers, datafileText);
+        run(enginePath(program).string() + (program == "ilinkvant" ? " -n" : ""));
+        return readText(program == "ilinkvant" ? "final.dat" : "outfile.dat");
+    }
+
+    // The program's input files, made as the programs make them.
+    static void prepare(const std::string& program, const std::vector<Pedigree>& pedigrees,
+                        std::size_t markers, const std::string& datafileText) {
         const std::string unknown = program == "ilinkvant" ? "unknownvant" : "unknownorlex";
         writeText("fam.pre", preMakeped(pedigrees, markers));
         writeText("datafile.dat", datafileText);
-        const auto run = [](const std::string& command) {
-            const auto result = runCommand(command + " </dev/null");
-            EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
-        };
         run(test_support::programPath("makepedvant").string() + " fam.pre pedfile.dat n");
         run(enginePath(unknown).string() + " -l");
         run("cp lpedfile.dat pedfile.dat");
         run(enginePath(unknown).string());
-        run(enginePath(program).string() + (program == "ilinkvant" ? " -n" : ""));
-        return readText(program == "ilinkvant" ? "final.dat" : "outfile.dat");
+    }
+
+    static void run(const std::string& command) {
+        const auto result = runCommand(command + " </dev/null");
+        EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
     }
 };
 
@@ -280,6 +289,31 @@ double ilinkLnLikelihood(const std::string& finalFile) {
     return at == std::string::npos ? 0.0 : -0.5 * std::stod(finalFile.substr(at + 13));
 }
 
+// The one pedigree's ln L is the expected value in MLINK at every theta, in
+// LINKMAP (which takes both markers) and in ILINK, fast and slow builds alike.
+void expectEveryProgramGives(const std::vector<Pedigree>& pedigrees, const Model& model,
+                             double expected) {
+    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
+        const auto lns = lnLikelihoods(LoopedPedigreeTest::analyse(
+            program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
+        ASSERT_EQ(lns.size(), 5u) << program;
+        for (const auto& [key, ln] : lns) {
+            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
+        }
+    }
+    for (const std::string program : {"linkmaporlex", "linkmaporlexslow"}) {
+        const auto lns = lnLikelihoods(LoopedPedigreeTest::analyse(
+            program, pedigrees, 2, datafile(model, 2, 4, "1 0.05 1\n")));
+        ASSERT_FALSE(lns.empty()) << program;
+        for (const auto& [key, ln] : lns) {
+            EXPECT_NEAR(ln, expected, 1e-6) << program;
+        }
+    }
+    EXPECT_NEAR(ilinkLnLikelihood(LoopedPedigreeTest::analyse("ilinkvant", pedigrees, 1,
+                                                              datafile(model, 1, 3, "0\n0 0\n"))),
+                expected, 1e-6);
+}
+
 // A person of the fixtures, typed at two markers.
 Person person(const char* id, const char* father, const char* mother, int sex, int affection,
               Genotype first = {0, 0}, Genotype second = {0, 0}) {
@@ -299,30 +333,35 @@ Pedigree firstCousins(Genotype child) {
 TEST_F(LoopedPedigreeTest, InbredChildOfFirstCousinsHasTheHardyWeinbergDeficit) {
     // Only the cousins' child is typed, 1/2 at a marker of two alleles of
     // frequency 0.5; with inbreeding coefficient 1/16, P = 2pq (1 - 1/16).
-    // LINKMAP, which takes a second marker, is checked on the pedigrees of the
-    // next test: a marker untyped in a whole pedigree gets a founder factor of
-    // its own from the engine's allele renumbering, loop or not.
+    // LINKMAP takes the second marker too, at which nobody is typed: it adds
+    // nothing.
     const double expected = std::log(2 * 0.25 * (1 - 1.0 / 16));
     const Model model{{0.99, 0.01}, {0.0, 1.0, 1.0}, {{0.5, 0.5}, {0.5, 0.5}}, {0.1, 0.2}};
     const std::vector<Pedigree> pedigrees = {firstCousins({1, 2})};
     EXPECT_NEAR(exactLnLikelihood(pedigrees[0], model), expected, 1e-12);
 
-    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
-        const auto lns =
-            lnLikelihoods(analyse(program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
-        ASSERT_EQ(lns.size(), 5u) << program;
-        for (const auto& [key, ln] : lns) {
-            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
-        }
-    }
-    EXPECT_NEAR(
-        ilinkLnLikelihood(analyse("ilinkvant", pedigrees, 1, datafile(model, 1, 3, "0\n0 0\n"))),
-        expected, 1e-6);
+    expectEveryProgramGives(pedigrees, model, expected);
 }
 
-TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
-    const Model model{{0.98, 0.02}, {0.05, 0.8, 0.9}, {{0.2, 0.3, 0.5}, {0.6, 0.4}}, {0.1, 0.2}};
-    const std::vector<Pedigree> pedigrees = {
+// A trio nobody in is typed, the father affected by a disease of allele
+// frequency 0.01 and penetrances 0, 1, 1: the markers add nothing, so
+// ln L = ln(1 - 0.99^2) in every program (the engine once made each founder
+// homozygous for allele 1 at such a marker, adding 4 ln 0.5 per marker).
+TEST_F(LoopedPedigreeTest, APedigreeUntypedAtItsMarkersHasItsTraitLikelihoodAlone) {
+    const double expected = std::log(1 - 0.99 * 0.99);
+    const Model model{{0.99, 0.01}, {0.0, 1.0, 1.0}, {{0.5, 0.5}, {0.3, 0.7}}, {0.1, 0.2}};
+    const std::vector<Pedigree> trio = {
+        {person("1", "0", "0", 1, 2), person("2", "0", "0", 2, 0), person("3", "1", "2", 1, 0)}};
+    EXPECT_NEAR(exactLnLikelihood(trio[0], model), expected, 1e-12);
+    EXPECT_NEAR(expected, -3.917036, 5e-7);
+
+    expectEveryProgramGives(trio, model, expected);
+}
+
+// One first-cousin pedigree, a nuclear family and one double-first-cousin
+// pedigree of two loops, typed at two markers.
+std::vector<Pedigree> threePedigrees() {
+    return {
         // First cousins 7 and 8 with two children; the loop breaker, 8, typed.
         {person("1", "0", "0", 1, 2, {1, 2}, {1, 2}), person("2", "0", "0", 2, 0),
          person("3", "1", "2", 1, 2, {1, 3}, {1, 1}), person("4", "1", "2", 2, 1),
@@ -341,6 +380,14 @@ TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
          person("6", "7", "8", 2, 0), person("9", "3", "5", 1, 2, {1, 3}),
          person("10", "4", "6", 2, 0), person("11", "9", "10", 2, 2, {1, 1}, {1, 2})},
     };
+}
+
+const Model threePedigreesModel{
+    {0.98, 0.02}, {0.05, 0.8, 0.9}, {{0.2, 0.3, 0.5}, {0.6, 0.4}}, {0.1, 0.2}};
+
+TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
+    const Model& model = threePedigreesModel;
+    const std::vector<Pedigree> pedigrees = threePedigrees();
     std::vector<std::vector<double>> exact(pedigrees.size());
     for (std::size_t p = 0; p < pedigrees.size(); ++p) {
         for (const double theta : {0.1, 0.2, 0.3, 0.4, 0.5}) {
@@ -377,6 +424,142 @@ TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
             analyse("ilinkvant", {pedigrees[p]}, 1, datafile(model, 1, 3, "0\n0 0\n"));
         EXPECT_NEAR(ilinkLnLikelihood(finalFile), exact[p][0], 1e-6) << "pedigree " << p + 1;
     }
+}
+
+// ilinkvant -w N: the pedigrees of each likelihood evaluation shared among N
+// processes, a long looped pedigree split over its loop breakers' genotypes.
+class IlinkvantWorkersTest : public LoopedPedigreeTest {
+  protected:
+    // Each pedigree of threePedigrees() `copies` times, so that processes
+    // hold whole pedigrees while the double-first-cousin ones, the longest,
+    // are split; theta and the marker's frequencies estimated, so that the
+    // search evaluates the likelihood many times.
+    static void prepareCopies(int copies) {
+        std::vector<Pedigree> pedigrees;
+        for (int copy = 0; copy < copies; ++copy) {
+            const std::vector<Pedigree> three = threePedigrees();
+            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
+        }
+        prepare("ilinkvant", pedigrees, 1, datafile(threePedigreesModel, 1, 3, "2\n1 1 1\n"));
+    }
+
+    // Runs ilinkvant -n -w 4 in the background on a study large enough for the
+    // run to last, at the lowest priority so that this script sees it on a busy
+    // machine, and once its three workers are started (their ids in $children)
+    // the script `then`; returns its output. alive ID tells whether a process is
+    // running (not gone, not a zombie).
+    static std::string withWorkersStarted(const std::string& then) {
+        prepareCopies(12);
+        writeText("workers.sh", R"(
+alive() {
+    state=$(sed 's/.*) //' /proc/$1/stat 2>/dev/null | cut -c1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+nice -n 19 "$1" -n -w 4 >ilink.log 2>&1 </dev/null &
+parent=$!
+children=
+while [ $(echo $children | wc -w) -lt 3 ] && kill -0 $parent 2>/dev/null; do
+    children=$(cat /proc/$parent/task/$parent/children 2>/dev/null)
+done
+)" + then);
+        return runCommand("sh workers.sh " + enginePath("ilinkvant").string()).output;
+    }
+};
+
+// The words of each line of ILINKVANT_WORKER_STATS: processes, evaluations,
+// their CPU and the busiest process's.
+std::vector<std::string> statsWords(const std::string& file) {
+    const std::vector<std::string> lines = test_support::linesOf(readText(file));
+    return lines.empty() ? std::vector<std::string>{} : wordsOf(lines.back());
+}
+
+TEST_F(IlinkvantWorkersTest, EstimateTheSerialRunsOptimumToTheLastDigit) {
+    prepareCopies(2);
+    // Each run with its worker count, and its statistics in stats<count>.
+    const auto estimate = [](const std::string& count) {
+        const std::string workers = count.empty() ? "" : " -w " + count;
+        const auto result =
+            runCommand("ILINKVANT_WORKER_STATS=stats" + count + " " +
+                       enginePath("ilinkvant").string() + " -n" + workers + " </dev/null");
+        EXPECT_EQ(result.status, 0) << workers << "\n" << result.output;
+        return readText("final.dat") + readText("outfile.dat");
+    };
+    const std::string serial = estimate("");
+    for (const std::string count : {"1", "2", "8"})
+        EXPECT_EQ(estimate(count), serial) << "-w " << count;
+    // -w 1 is the serial engine; -w 2 shares the work between two
+    // processes, -w 8 among eight, the loop breakers' genotypes included.
+    EXPECT_FALSE(std::filesystem::exists("stats1"));
+    EXPECT_EQ(statsWords("stats2").at(1), "2");
+    EXPECT_EQ(statsWords("stats8").at(1), "8");
+
+    // The reported -2 ln L is the likelihood at the reported estimates.
+    const std::vector<std::string> lines = test_support::linesOf(serial);
+    const auto after = [&](const std::string& head) {
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(head, 0) == 0;
+        });
+        EXPECT_TRUE(at != lines.end() && at + 1 != lines.end()) << head << "\n" << serial;
+        std::vector<double> values;
+        if (at != lines.end() && at + 1 != lines.end()) {
+            for (const std::string& word : wordsOf(*(at + 1)))
+                values.push_back(std::stod(word));
+        }
+        return values;
+    };
+    Model estimated = threePedigreesModel;
+    estimated.thetas = after("THETAS");
+    estimated.markerFrequencies = {after("GENE FREQUENCIES")};
+    ASSERT_EQ(estimated.thetas.size(), 1u) << serial;
+    ASSERT_EQ(estimated.markerFrequencies[0].size(), 3u) << serial;
+    // Each pedigree is there twice.
+    double exact = 0.0;
+    for (const Pedigree& pedigree : threePedigrees())
+        exact += 2.0 * exactLnLikelihood(pedigree, estimated);
+    EXPECT_NEAR(ilinkLnLikelihood(serial), exact, 1e-6);
+}
+
+TEST_F(IlinkvantWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
+    // The parent is held while one worker is killed; the run must end with
+    // an error, having reaped every other worker.
+    const std::string output = withWorkersStarted(R"(
+kill -STOP $parent
+set -- $children
+kill -KILL $1
+shift
+kill -CONT $parent
+wait $parent
+echo "status $?"
+for child in "$@"; do
+    alive $child && echo "worker $child left"
+done
+)");
+    const std::string log = readText("ilink.log");
+    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << log;
+    EXPECT_EQ(output.find("left"), std::string::npos) << output;
+    EXPECT_NE(log.find("ilinkvant: engine worker 1 (process "), std::string::npos) << log;
+    EXPECT_NE(log.find("was killed by signal 9 during a likelihood evaluation; no result is "
+                       "written"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(readText("final.dat").find("-2 LN(LIKE)"), std::string::npos);
+}
+
+TEST_F(IlinkvantWorkersTest, WorkersEndWithAKilledParent) {
+    const std::string output = withWorkersStarted(R"(
+kill -KILL $parent
+wait $parent
+for wait in 1 2 3 4 5 6 7 8 9 10; do
+    left=
+    for child in $children; do
+        alive $child && left="$left $child"
+    done
+    [ -z "$left" ] && break
+    sleep 0.1
+done
+echo "workers $(echo $children | wc -w) left:$left"
+)");
+    EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ void close_loop_file(void) {
     ++standinModel.loopFileCloses;
 }
 
+// The stand-in runs no workers: the bridge evaluates serially.
+int pedigree_workers_evaluate(double*) {
+    return 0;
+}
+
 void likelihood(int, EnginePerson*) {
     StandinModel& m = standinModel;
     ++m.likelihoodCalls;

@@ -207,6 +207,9 @@ TEST_F(Ilinkvant, TheSameInputsGiveTheSameFinalFile) {
     runEngine(" -n  -b ");
     EXPECT_EQ(readText("final.dat"), first);
     EXPECT_NE(first.find("NUMBER OF FUNCTION EVALUATIONS"), std::string::npos);
+    // Two pedigrees without loops: eight processes asked for, two used.
+    runEngine(" -n  -b -w 8");
+    EXPECT_EQ(readText("final.dat"), first);
 }
 
 // Two families of a dominant trait (disease allele 1e-5, penetrances 0,
@@ -330,6 +333,17 @@ TEST_F(Ilinkvant, RejectsAnUnknownSwitch) {
     writeText("datafile.dat", datafile(2, "0.1", "0\n1 1\n"));
     ASSERT_EQ(runCommand(enginePath("unknownvant").string() + " < /dev/null").status, 0);
     EXPECT_NE(runCommand(enginePath("ilinkvant").string() + " -z < /dev/null").status, 0);
+    // -w takes a whole count of processes, at least 1.
+    for (const std::string count : {"0", "-2", "x", "2x", "", "99999999999"}) {
+        const auto result =
+            runCommand(enginePath("ilinkvant").string() + " -n -w '" + count + "' < /dev/null");
+        EXPECT_EQ(result.status, 255) << count;
+        EXPECT_NE(result.output.find("ilinkvant: -w takes a worker count of 1 or more, not '" +
+                                     count + "'"),
+                  std::string::npos)
+            << result.output;
+    }
+    EXPECT_EQ(runCommand(enginePath("ilinkvant").string() + " -n -w < /dev/null").status, 255);
 }
 
 }  // namespace

@@ -202,19 +202,21 @@ TEST_F(EngineFilesTest, UnopenableFileIsReportedAndTheNextWriteStartsAfresh) {
 
 TEST_F(EngineFilesTest, FailedWriteIsReportedAndReturnsFalse) {
     Pedigrees store;
-    for (const char* id : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
-        addPerson(store, "1", id);
+    for (int id = 1; id <= 16; ++id) {
+        addPerson(store, "1", std::to_string(id));
     }
     std::string output;
     test_support::writeText("pedfile.dat", "old text\n");
     // A full disk shows only at the close: the engine never reads a part of
     // the families, and the earlier file stays as it was.
     {
-        // Room for the message, not for the eight persons' lines.
-        const test_support::FileSizeLimit full(64);
+        // Room for the messages, not for the sixteen persons' lines.
+        const test_support::FileSizeLimit full(100);
         EXPECT_FALSE(write(store, {"DO_NOT_PRINT_PHENOTYPES"}, {}, &output, "pedfile.dat"));
     }
-    EXPECT_EQ(output, "Error: Unable to write pedfile.dat!\n");
+    EXPECT_EQ(output,
+              "Error: File too large while writing pedfile.dat\n"
+              "Error: Unable to write pedfile.dat!\n");
     EXPECT_EQ(readText("pedfile.dat"), "old text\n");
     EXPECT_EQ(store.pedigreeFileText.str(), "");
 }

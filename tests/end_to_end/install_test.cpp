@@ -1,18 +1,28 @@
 // The installed package: scripts/install.sh, given this build, puts the two
-// programs, the converter, the engine programs and the engine's limits files
-// into a fresh prefix (its path holding a blank) and nothing else; both
-// programs run with only that prefix on PATH; a rerun replaces an install
-// whole, and one that fails leaves it as it was. The demo and the install
+// programs, the converter, the engine programs (all stripped of their
+// symbols) and the engine's limits files into a fresh prefix (its path
+// holding a blank) and nothing else; both programs run with only that prefix
+// on PATH; a rerun replaces an install whole, and one that fails or is
+// interrupted amid its renames leaves it as it was. The demo and the install
 // build the programs alone, no test or bench.
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,12 +80,25 @@ class InstalledPackage : public test_support::TempDirTest {
         return files;
     }
 
-    // The install this build makes, as installation() shows it.
-    static std::map<std::string, std::string> builtInstallation() {
+    // The install this build makes, as installation() shows it: the
+    // programs as strip makes them of the built ones, the limits files as
+    // they were built.
+    std::map<std::string, std::string> builtInstallation() const {
         std::map<std::string, std::string> files{{"bin", "(folder)"}};
+        const fs::path stripped = dir() / "stripped";
+        fs::create_directories(stripped);
         for (const std::string& name : installedFiles) {
-            files["bin/" + name] = readText(builtFile(name));
+            if (name.find(".limits") != std::string::npos) {
+                files["bin/" + name] = readText(builtFile(name));
+                continue;
+            }
+            const auto strip = test_support::runCommand("strip -o '" + (stripped / name).string() +
+                                                        "' '" + builtFile(name).string() + "'");
+            EXPECT_EQ(strip.status, 0) << strip.output;
+            files["bin/" + name] = readText(stripped / name);
+            EXPECT_LT(files["bin/" + name].size(), fs::file_size(builtFile(name))) << name;
         }
+        fs::remove_all(stripped);
         return files;
     }
 
@@ -207,7 +230,144 @@ TEST_F(InstalledPackage, AFailedRerunLeavesTheEarlierInstallAsItWas) {
     EXPECT_TRUE(installation() == before);
 }
 
+// The install started in the background with its output into the file,
+// its process id returned.
+pid_t startInstall(const std::vector<std::string>& words, const fs::path& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> arguments = words;
+    std::vector<char*> pointers;
+    for (std::string& word : arguments) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// The install interrupted at a random moment of its renames, as a user's
+// Ctrl-C, a SIGTERM or a SIGKILL would: renames slowed by a stand-in mv
+// give the moments room. After SIGINT or SIGTERM the prefix holds the
+// earlier set whole (with the Error line saying so) or the new one (and the
+// run ended 0), never a mix and nothing of the run's. A SIGKILL can leave
+// both halves and the run's hidden folder; the next install puts the earlier
+// files back first, so that one failing then (a full disk) leaves a whole
+// set, and one succeeding the new set, neither the folder.
+TEST_F(InstalledPackage, AnInstallInterruptedAmidItsRenamesLeavesOneWholeSet) {
+    const fs::path bin = prefix / "bin";
+    const auto newSet = builtInstallation();
+    // The earlier install: the same names but for one it did not have.
+    const auto earlierSet = [&] {
+        auto files = newSet;
+        files.erase("bin/vantrel.limits");
+        for (auto& [name, text] : files) {
+            if (name != "bin") {
+                text = "the earlier " + name + "\n";
+            }
+        }
+        return files;
+    }();
+    const auto putEarlierInPlace = [&] {
+        fs::remove_all(bin);
+        fs::create_directory(bin);
+        for (const auto& [name, text] : earlierSet) {
+            if (name != "bin") {
+                test_support::writeText(prefix / name, text);
+            }
+        }
+    };
+    const std::string realMv = test_support::runCommand("command -v mv").output;
+    const fs::path started = dir() / "renames started";
+    standIn("mv", "[ -e '" + started.string() + "' ] || : >'" + started.string() +
+                      "'\nsleep 0.02\nexec " + realMv.substr(0, realMv.size() - 1) + " \"$@\"");
+    const std::vector<std::string> command = {
+        "bash",     test_support::sourcePath("scripts/install.sh").string(),
+        "--build",  buildFolder().string(),
+        "--prefix", prefix.string()};
+    const std::string interrupted =
+        "Error: the install into " + bin.string() + " was interrupted (SIG";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Twelve renames of at least 20 ms each, and a little after them.
+    std::uniform_int_distribution<int> moment(0, 300);
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const int after = moment(random);
+            SCOPED_TRACE(std::string(strsignal(signal)) + " " + std::to_string(after) +
+                         " ms into the renames");
+            putEarlierInPlace();
+            fs::remove(started);
+            const pid_t running = startInstall(command, "install.log");
+            ASSERT_GT(running, 0);
+            while (!fs::exists(started)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(after));
+            kill(running, signal);
+            int status = 0;
+            ASSERT_EQ(waitpid(running, &status, 0), running);
+            const std::string output = readText("install.log");
+            if (signal == SIGKILL) {
+                test_support::CommandResult next;
+                {
+                    const test_support::FileSizeLimit fullDisk(64 * 1024);
+                    next = install(prefix);
+                }
+                EXPECT_NE(next.status, 0) << next.output;
+                const auto whole = installation();
+                EXPECT_TRUE(whole == earlierSet || whole == newSet)
+                    << test_support::runCommand("ls -lAR '" + prefix.string() + "'").output;
+                next = install(prefix);
+                EXPECT_EQ(next.status, 0) << next.output;
+                EXPECT_TRUE(installation() == newSet);
+            } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                EXPECT_TRUE(installation() == newSet) << output;
+            } else {
+                EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << output;
+                EXPECT_TRUE(contains(output, interrupted)) << output;
+                EXPECT_TRUE(installation() == earlierSet)
+                    << output
+                    << test_support::runCommand("ls -lAR '" + prefix.string() + "'").output;
+            }
+        }
+    }
+}
+
 class InstallScript : public test_support::TempDirTest {};
+
+// A --build that is not a whole build (a folder of one program in it) or
+// is empty (an unset variable) is refused before anything is built or
+// installed, naming what is missing.
+TEST_F(InstallScript, ABuildThatIsNotWholeOrEmptyIsRefused) {
+    const fs::path prefix = dir() / "prefix";
+    const std::string orlexFolder = (buildFolder() / "orlex").string();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--build '" + orlexFolder + "'",
+         "Error: " + orlexFolder +
+             " (--build) is not a whole build: it has no vantrel, makepedvant, unknownorlex, "
+             "mlinkorlex, linkmaporlex, mlinkorlexslow, linkmaporlexslow, unknownvant, "
+             "ilinkvant, orlex.limits and vantrel.limits (give the build's top folder, such as "
+             "build/main); nothing was installed\n"},
+        {"--build ''", "Error: the folder given with --build is empty\n"},
+        {"--build=", "Error: the folder given with --build is empty\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const auto refused = test_support::runCommand(
+            "bash '" + test_support::sourcePath("scripts/install.sh").string() + "' " + arguments +
+            " --prefix '" + prefix.string() + "'");
+        EXPECT_EQ(refused.status, 1) << arguments;
+        EXPECT_EQ(refused.output, message) << arguments;
+        EXPECT_TRUE(!fs::exists(prefix / "bin") || test_support::entriesOf(prefix / "bin").empty())
+            << arguments;
+    }
+}
 
 TEST_F(InstallScript, AFolderThatCannotBeMadeGetsAnErrorLineBeforeAnyBuild) {
     test_support::writeText("a file", "not a folder\n");

@@ -5,6 +5,10 @@
 // reach one file are refused before anything runs. Both programs, with the
 // real engine.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "replacement_file.h"
 #include "run_files.h"
 #include "test_support.h"
 #include "text_files.h"
@@ -141,6 +146,54 @@ TEST_P(WholeResults, ARunEndedBySignalWhileTheEngineRunsLeavesTheEarlierResults)
             fs::remove(name);
         }
     }
+}
+
+// A run killed outright (SIGKILL, as an out-of-memory killer or a scheduler
+// does) while the engine runs leaves hidden temporaries of its results (for
+// orlex its statistics, written before the engine). The next run, once the
+// engine files the killed run left are removed as its refusal says, removes
+// them and leaves a user's hidden file of a like name.
+TEST_P(WholeResults, TheNextRunRemovesTheTemporariesOfARunKilledOutright) {
+    const Program& program = GetParam();
+    earlierResults();
+    test_support::wrapEngineProgram("wrapped", program.engine, "kill -KILL $PPID\nexit 1");
+    const CommandResult killed = test_support::runCommand(
+        "PATH=" + (dir() / "wrapped").string() + ":" + fs::path(ORLEX_ENGINE_BIN_DIR).string() +
+        ":/usr/bin:/bin setsid " + secondRun() + " </dev/null");
+    EXPECT_NE(killed.status, 0) << killed.output;
+    fs::remove_all("wrapped");
+    const auto temporaries = [] {
+        std::vector<std::string> names = test_support::entriesOf(".");
+        names.erase(
+            std::remove_if(names.begin(), names.end(),
+                           [](const std::string& name) { return !isRunTemporaryName(name); }),
+            names.end());
+        return names;
+    };
+    if (program.name == "orlex") {
+        EXPECT_FALSE(temporaries().empty()) << killed.output;
+    } else {
+        // vantrel writes its results after the engine: one from a run
+        // killed while writing them.
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ReplacementFile result;
+            static_cast<void>(result.open(program.results[0]));
+            ::raise(SIGKILL);
+        }
+        ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+        EXPECT_EQ(temporaries().size(), 1u);
+    }
+    const std::string usersFile = "." + program.results[0] + ".AbC123";
+    writeText(usersFile, "the user's\n");
+    for (const std::string& name : engineFileNames()) {
+        fs::remove(name);
+    }
+
+    earlierResults();
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(readText(usersFile), "the user's\n");
 }
 
 // Results a user linked together would be written one over the other.

@@ -1,6 +1,6 @@
 // What vantrel does with its output files when they would destroy an input
-// or could not be kept, and with the engine files a failed run leaves: the
-// run is refused before the engine starts, naming what is in the way.
+// or could not be kept (the run is refused before the engine starts, naming
+// what is in the way), and with the engine's files after a failed run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,50 +158,24 @@ TEST_F(VantrelOutputs, PhenotypesThatWouldShareAChartAreRefusedBeforeTheEngineSt
     EXPECT_FALSE(fs::exists("engine_ran"));
 }
 
-// A failed run keeps its engine files to be looked at; the next run names
-// all of them at once with the command that removes them, and after that
-// command nothing stands in its way.
-TEST_F(VantrelOutputs, TheEngineFilesOfAFailedRunAreNamedAtOnceWithTheirRemoval) {
-    // In turn the engine's files are the working directory's; jobs side by
-    // side leave none there.
-    const CommandResult failed = run(arguments() + " --threads 1");
-    ASSERT_EQ(failed.status, 255) << failed.output;
-    ASSERT_TRUE(fs::exists("engine_ran"));
-    std::vector<std::string> left;
-    for (const std::string& name : engineFileNames()) {
-        if (fs::exists(name)) {
-            left.push_back(name);
-        }
-    }
-    ASSERT_GE(left.size(), 2u) << failed.output;
-
-    const CommandResult refused = run(arguments());
-    EXPECT_EQ(refused.status, 255) << refused.output;
-    std::string command = "rm -f";
-    for (const std::string& name : left) {
-        command += " " + name;
-    }
-    const std::string ending = "remove them with: " + command + "\n";
-    ASSERT_TRUE(contains(refused.output, ending)) << refused.output;
-    std::istringstream lines(refused.output);
-    std::string errorLine;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Error: ", 0) == 0) {
-            EXPECT_TRUE(errorLine.empty()) << "a second error line: " << line;
-            errorLine = line;
-        }
-    }
-    for (const std::string& name : left) {
-        EXPECT_TRUE(contains(errorLine, name)) << name << "\n" << errorLine;
-    }
-
-    ASSERT_EQ(test_support::runCommand(command).status, 0);
+// A run that fails once the engine has run leaves none of the engine's
+// files, as orlex does: the next run in the folder needs no clean-up and
+// reaches the engine again.
+TEST_F(VantrelOutputs, AFailedRunLeavesNoEngineFileAndTheNextRunNeedsNoCleanUp) {
     const std::vector<std::string> userFiles = {"cases.gt",    "controls.gt", "dominant.model",
                                                 "engine_ran",  "fake",        "families.ped",
                                                 "markers.map", "markers.txt"};
-    EXPECT_EQ(entriesOf("."), userFiles);
+    const CommandResult failed = run(arguments());
+    ASSERT_EQ(failed.status, 255) << failed.output;
+    ASSERT_TRUE(fs::exists("engine_ran"));
+    EXPECT_EQ(entriesOf("."), userFiles) << failed.output;
+
+    fs::remove("engine_ran");
     const CommandResult again = run(arguments());
+    EXPECT_EQ(again.status, 255) << again.output;
     EXPECT_FALSE(contains(again.output, "already exist")) << again.output;
+    EXPECT_TRUE(fs::exists("engine_ran")) << again.output;
+    EXPECT_EQ(entriesOf("."), userFiles) << again.output;
 }
 
 }  // namespace
