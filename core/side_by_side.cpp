@@ -39,7 +39,7 @@ namespace {
 
 // Whether ilinkvant takes the -w switch: off, every engine run gets one
 // worker and the whole budget goes to jobs side by side.
-constexpr bool ilinkvantTakesWorkers = true;
+constexpr bool ilinkvantTakesWorkers = false;
 
 // The console files of a job inside its folder.
 const char* const jobOutputName = "console.out";

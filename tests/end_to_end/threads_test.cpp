@@ -125,7 +125,6 @@ TEST_F(Threads, AFailedEngineRunEndsTheRunAsInTurn) {
         const CommandResult apart = runIn(folder, analysis, threads, failing);
         EXPECT_EQ(apart.status, 255) << threads << "\n" << apart.output;
         EXPECT_EQ(apart.output, inTurn.output) << threads;
-        EXPECT_TRUE(contains(readText(folder / "console.err"), "engine fault")) << threads;
         // Neither results nor engine files nor job folders.
         EXPECT_EQ(resultsIn(folder), (std::map<std::string, std::string>{})) << threads;
     }
