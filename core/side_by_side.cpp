@@ -354,7 +354,8 @@ bool SideBySide::gather(std::size_t job) {
         // Nothing was computed apart.
         return !piece.gather || piece.gather(false);
     }
-    std::cout << readWhole(run.folder + "/" + jobOutputName);
+    const std::string output = readWhole(run.folder + "/" + jobOutputName);
+    std::cout << output;
     std::cout.flush();
     std::cerr << readWhole(run.folder + "/" + jobErrorName);
     std::cerr.flush();
@@ -362,6 +363,12 @@ bool SideBySide::gather(std::size_t job) {
     if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) {
         const InFolder inFolder(run.folder);
         gathered = inFolder.entered() && (!piece.gather || piece.gather(true));
+    } else if (WIFEXITED(run.status) && output.find("Error: ") == std::string::npos) {
+        // The job's own Error line never reached its console file: a full
+        // disk is the likely cause, and says so.
+        reportFullEngineDisk();
+        std::cout << "Error: The process computing " << piece.label
+                  << " failed, and its messages were lost" << std::endl;
     } else if (run.status == -1 || WIFSIGNALED(run.status)) {
         std::cout << "Error: The process computing " << piece.label
                   << (run.status == -1

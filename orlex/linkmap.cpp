@@ -17,6 +17,7 @@
 #include "marker_map.h"
 #include "mlink.h"
 #include "pedigrees.h"
+#include "run_files.h"
 #include "utilities.h"
 
 static constexpr int defaultWindowSize = 3;
@@ -391,6 +392,7 @@ std::unique_ptr<LinkmapLikelihoods> Linkmap::readTraitPosition(
     // has reported.
     std::error_code error;
     if (read || !std::filesystem::exists("outfile.dat", error)) {
+        reportFullEngineDisk();
         std::cout << "Error: The engine left no results in outfile.dat for the window "
                   << windowKeyOf(names) << "(trait position " << traitPosition << ")" << std::endl;
     }

@@ -16,6 +16,7 @@
 #include "marker_map.h"
 #include "mlink_likelihoods.h"
 #include "pedigrees.h"
+#include "run_files.h"
 #include "utilities.h"
 
 // ---------------------------------------------------------------------------
@@ -361,6 +362,7 @@ bool MLink::runMarkerEngine(const std::string& phenotype, const std::string& mar
 bool MLink::readMarkerResults(const std::string& marker) {
     std::error_code error;
     if (!std::filesystem::exists("outfile.dat", error)) {
+        reportFullEngineDisk();
         std::cout << "Error: The engine left no results in outfile.dat for marker " << marker
                   << std::endl;
         return false;
@@ -369,6 +371,7 @@ bool MLink::readMarkerResults(const std::string& marker) {
         return false;
     }
     if (currentMarkers.back()->likelihoodsNames.empty()) {
+        reportFullEngineDisk();
         std::cout << "Error: The engine left no results in outfile.dat for marker " << marker
                   << std::endl;
         return false;
