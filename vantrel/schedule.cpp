@@ -95,14 +95,13 @@ static void checkNesting(const std::string& marker, const std::string& model,
 // One hypothesis run after H0: its datafile, then the engine. The
 // recombination fraction is estimated exactly when there is linkage, the
 // marker frequencies always. Null after a failure.
-static Likelihoods* maximise(Vantrel& vantrel, int marker, const std::string& model,
-                             unsigned int step, bool linkage, bool ld) {
+static Likelihoods* maximise(Vantrel& vantrel, int marker, const std::string& model, bool linkage,
+                             bool ld) {
     const bool thetasFixed = !linkage;
-    vantrel.setStep(step);
     if (!vantrel.make_datafile(marker, linkage, ld, model, false, thetasFixed)) {
         return nullptr;
     }
-    return vantrel.maximize_likelihood(linkage, ld, false, thetasFixed);
+    return vantrel.maximize_likelihood(linkage, ld, false);
 }
 
 // The marker's four runs into the phenotype's results; false at the first
@@ -114,7 +113,6 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     const std::string name = store.getMarkerMap()->getMarkerName(index);
     std::cout << "Marker: " << name << "\n" << std::endl;
 
-    vantrel.setStep(1);
     if (!vantrel.make_datafile(marker, false, false, model, false, true)) {
         return false;
     }
@@ -132,14 +130,13 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
 
     announce("Hypothesis H0: Linkage=No, LD=No");
     vantrel.nestedRuns.clear();
-    Likelihoods* run = vantrel.maximize_likelihood(false, false, false, true);
+    Likelihoods* run = vantrel.maximize_likelihood(false, false, false);
     if (run == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H0")) {
         return true;
     }
-    vantrel.bestH0 = run;
     result.addH0(name, run);
     outcome.added.emplace_back(0, run);
     std::vector<const Likelihoods*> runs = {run};
@@ -147,7 +144,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
 
     announce("Hypothesis H1: Linkage=Yes, LD=No");
     vantrel.nestedRuns = {runs[0]};
-    if ((run = maximise(vantrel, marker, model, 3, true, false)) == nullptr) {
+    if ((run = maximise(vantrel, marker, model, true, false)) == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H1")) {
@@ -161,7 +158,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
 
     announce("Hypothesis H2: Linkage=No, LD=Yes");
     vantrel.nestedRuns = {runs[0]};
-    if ((run = maximise(vantrel, marker, model, 1, false, true)) == nullptr) {
+    if ((run = maximise(vantrel, marker, model, false, true)) == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H2")) {
@@ -174,7 +171,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
 
     announce("Hypothesis H3: Linkage=Yes, LD=Yes");
     vantrel.nestedRuns = runs;
-    if ((run = maximise(vantrel, marker, model, 1, true, true)) == nullptr) {
+    if ((run = maximise(vantrel, marker, model, true, true)) == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H3")) {
@@ -182,7 +179,6 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     }
     result.addH3(name, run);
     outcome.added.emplace_back(3, run);
-    vantrel.bestH3 = run;
     runs.push_back(run);
     checkNesting(name, model, runs);
 
@@ -223,7 +219,6 @@ static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& 
         switch (hypothesis) {
             case 0:
                 result.addH0(name, run);
-                vantrel.bestH0 = run;
                 break;
             case 1:
                 result.addH1(name, run);
@@ -234,7 +229,6 @@ static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& 
                 break;
             default:
                 result.addH3(name, run);
-                vantrel.bestH3 = run;
                 break;
         }
     }
