@@ -37,9 +37,6 @@
 
 namespace {
 
-// Whether ilinkvant takes the -w switch: off, every engine run gets one
-// worker and the whole budget goes to jobs side by side.
-constexpr bool ilinkvantTakesWorkers = false;
 
 // The console files of a job inside its folder.
 const char* const jobOutputName = "console.out";
@@ -436,7 +433,7 @@ ThreadShare shareThreads(int threads, int jobCount) {
 }
 
 std::string engineWorkersSwitch(int workers) {
-    if (!ilinkvantTakesWorkers || workers <= 1) {
+    if (workers <= 1) {
         return "";
     }
     return " -w " + std::to_string(workers);
