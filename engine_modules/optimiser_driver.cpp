@@ -522,6 +522,27 @@ constexpr double kNoAssociationGain = 1e-4;
 constexpr double kNoLinkageGain = 1e-4;
 constexpr double kLinkedShare = 0.1;
 
+// Where the likelihood is nearly flat in the fractions, a linkage
+// hypothesis can still end on the unlinked bound while an interior fraction
+// is better: a loose search from the datafile's start ends near the
+// interior optimum, but with the frequencies located only loosely, above
+// the unlinked optimum, and a loose search from that optimum sees no gain
+// in its first steps inwards. On a published X-linked pedigree H1 so ended
+// at 0.5, 0.0025 of -2 ln L above its optimum at 0.307, which is better
+// than 0.5 only between 0.285 and 0.325, past a ridge at 0.43 that is 0.12
+// above 0.5; with the frequencies held at the unlinked optimum the
+// likelihood along theta was the same to six decimals as with them
+// maximised at each theta. So from such an end the likelihood is looked at
+// with the other parameters held and every iterated fraction at each of
+// kFractionLookPoints shares of its range, evenly spaced, and the best of
+// them, where it gains more than kMetGain, is polished. The look is made
+// where a search of the hypothesis ended inside, further than kLinkedShare
+// of the range from the bound, a sign of an optimum there: made at every
+// end on the bound, it cost the optimiser bench's sets 3.3% more
+// evaluations and gained nothing, and took markers whose searches all
+// ended at or next to the bound below a tenth of the mesh search's.
+constexpr int kFractionLookPoints = 19;
+
 // Which allele of a frequency block is the dependent one shapes BOBYQA's
 // models, and with it which optimum a run reaches where the
 // disease-conditional frequencies have several. In a 24-allele set of
@@ -545,6 +566,20 @@ constexpr double kRunnerUpShare = 0.6;
 // of the loose searches found a way up. The value is then exactly the
 // nested one, so the nesting holds to the last digit.
 constexpr double kMetGain = 1e-6;
+
+// Where the disease-conditional frequencies have several optima, each puts
+// the disease haplotypes on a set of alleles, and the searches from the
+// tied optimum climb to the one their first steps point to. On published
+// families (12 pedigrees of the chromosome-19 set, a 19-person family typed
+// at SNPs) H2 ended 0.03 to 0.10 of -2 ln L short with the mass on one set
+// of alleles where the maximum put it on others (alleles 1 and 3 against 2,
+// 4 and 5 at D19S254; allele 2 against allele 1 at a SNP), and in four
+// families of carriers typed 1/3 and 2/3 it ended 0.54 short on allele 3
+// where the maximum splits them over alleles 1 and 2. So every LD
+// hypothesis is searched once more from the tied optimum with the mass
+// moved off the alleles that carry it (onOtherAlleles), and again from each
+// better optimum so found while one gains more than this.
+constexpr double kOtherAllelesGain = 1e-3;
 
 // Fractions this close are the same start: vantrel writes the linkage
 // run's estimate, as it read it, into both the datafile and "nested.dat".
@@ -675,13 +710,8 @@ class NestedMaximisation {
         if (!r)
             return;
         EnginePoint point = restricted(pointOf(optimum), *r);
-        std::vector<double> searched = searchPoint(point, r->tied);
-        double value = 0.0;
-        int feasible = 0;
-        eval_x(&value, searched.data(), &feasible);
-        ++evaluations_;
-        if (feasible != 0 && std::isfinite(value))
-            solved_[key(*r)] = Outcome{std::move(point), value, true, 0, 0};
+        if (const std::optional<double> value = evaluate(point, *r))
+            solved_[key(*r)] = Outcome{std::move(point), *value, true, 0, 0};
     }
 
     Outcome maximise() {
@@ -711,9 +741,7 @@ class NestedMaximisation {
     // largest at the point: only then are both alleles comparably good
     // dependents, so that the choice can lead to another optimum.
     static bool runnerUpIsClose(const EnginePoint& point) {
-        const auto first = point.begin() + firstFrequency;
-        std::vector<double> block(first, first + blockLength());
-        block.push_back(1.0 - std::accumulate(block.begin(), block.end(), 0.0));
+        std::vector<double> block = fullBlock(point, firstFrequency);
         std::partial_sort(block.begin(), block.begin() + 2, block.end(), std::greater<>());
         return block[1] >= kRunnerUpShare * block[0];
     }
@@ -836,9 +864,16 @@ class NestedMaximisation {
                 dropUnlinkedTiedOptimum(starts, tied);
         }
         Outcome best = bestOf(starts, r, looseSearch());
+        // An LD hypothesis with linkage is searched from its unlinked optimum
+        // with the fractions off their bound even where its searches went off
+        // that optimum: at a fraction of 0 the conditional frequencies are the
+        // alleles the carriers passed on, an optimum of its own (in families
+        // of carriers typed at four alleles H3 ended at 0.40, 1.32 of -2 ln L
+        // above the maximum at 0).
         if (!r.unlinked && linkable() && best.feasible && !startIsLinked(r)) {
             const Outcome unlinked = maximise(Restrictions{true, r.tied});
-            if (unlinked.feasible && best.value > unlinked.value - kNoLinkageGain)
+            if (unlinked.feasible &&
+                (best.value > unlinked.value - kNoLinkageGain || (!r.tied && tieable())))
                 best = std::min(
                     best, climb(Start{linked(unlinked.point, r), std::nullopt}, r, looseSearch()),
                     isBetter);
@@ -850,6 +885,8 @@ class NestedMaximisation {
                 best =
                     std::min(best, climb(Start{untied(tied.point), std::nullopt}, r, looseSearch()),
                              isBetter);
+            if (tied.feasible)
+                best = onOtherAlleles(best, tied.point, r);
         }
         if (!r.tied && tieable() && blockLength() > 2 && best.feasible &&
             runnerUpIsClose(best.point))
@@ -860,8 +897,95 @@ class NestedMaximisation {
             best = nestedBest;
         else if (best.feasible)
             best = std::min(best, climb(Start{best.point, best.value}, r, polishOf(r)), isBetter);
+        best = leaveUnlinkedBound(best, r);
         solved_[key(r)] = best;
         return best;
+    }
+
+    // A linkage hypothesis's optimum on the unlinked bound, or, where a
+    // fraction of the look along the fractions (kFractionLookPoints), or
+    // the search from another vertex of the conditional frequencies,
+    // beats it by more than kMetGain, the polished best of those.
+    Outcome leaveUnlinkedBound(const Outcome& best, const Restrictions& r) {
+        if (r.unlinked || !linkable() || !best.feasible || !isUnlinked(best.point))
+            return best;
+        const auto gains = [&best](const Outcome& found) {
+            return found.feasible && found.value < best.value - kMetGain;
+        };
+        Outcome found = endedInside_[key(r)] ? lookAlongFractions(best.point, r) : Outcome{};
+        if (!gains(found) && !r.tied && tieable())
+            if (const std::optional<EnginePoint> start = atOtherVertex(best.point))
+                found = climb(Start{*start, std::nullopt}, r, looseSearch());
+        if (!gains(found))
+            return best;
+        return std::min(found, climb(Start{found.point, found.value}, r, polishOf(r)), isBetter);
+    }
+
+    // The best of the point's values with every iterated fraction at each
+    // of kFractionLookPoints evenly spaced shares of its range.
+    Outcome lookAlongFractions(const EnginePoint& from, const Restrictions& r) {
+        Outcome look;
+        for (int k = 1; k <= kFractionLookPoints; ++k) {
+            EnginePoint point = withFractionsAt(from, k / (kFractionLookPoints + 1.0));
+            if (const std::optional<double> value = evaluate(point, r))
+                look = std::min(look, Outcome{std::move(point), *value, true}, isBetter);
+        }
+        return look;
+    }
+
+    // Whether every iterated fraction of a search's end lies further than
+    // kLinkedShare of its range from its upper bound.
+    bool endsInside(const std::vector<double>& point) const {
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j] && point[j] > upper_[j] - kLinkedShare * (upper_[j] - lower_[j]))
+                return false;
+        return true;
+    }
+
+    // The point with every iterated fraction at the share of its range.
+    EnginePoint withFractionsAt(EnginePoint point, double share) const {
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j])
+                point[j] = lower_[j] + share * (upper_[j] - lower_[j]);
+        return point;
+    }
+
+    // At a diallelic marker whose conditional frequencies at the point put
+    // every disease haplotype on one allele (within kAtBound), the linked
+    // point with them halfway between the other frequencies and the other
+    // vertex; none where the other frequencies are at that vertex, which is
+    // then the point without LD, where the nested linkage hypothesis's
+    // optimum, a start of the search, lies. There an LD hypothesis's
+    // optimum on the unlinked bound may have a better one inside at the
+    // other vertex, which no look with the conditional frequencies held
+    // shows: at a published SNP the unlinked optimum had them at (0, 1),
+    // the optimum at theta 0.241 at (1, 0) with the other frequencies moved
+    // too, 0.37 of -2 ln L below. With more alleles there are several other
+    // vertices; a search towards the most frequent other allele's cost H3 of
+    // the published X-linked pedigree 136 evaluations and gained nothing.
+    std::optional<EnginePoint> atOtherVertex(const EnginePoint& point) const {
+        if (blockLength() != 1)
+            return std::nullopt;
+        const double p = point[firstFrequency];
+        const double c = point[lastFrequency + 1];
+        const double otherVertex = c < 0.5 ? 1.0 : 0.0;
+        if (std::max(c, 1.0 - c) < 1.0 - kAtBound || std::fabs(p - otherVertex) < kAtBound)
+            return std::nullopt;
+        EnginePoint start = withFractionsAt(point, kLinkedShare);
+        start[lastFrequency + 1] = 0.5 * (p + otherVertex);
+        return start;
+    }
+
+    // The value of the point of the hypothesis, where the engine admits it.
+    std::optional<double> evaluate(const EnginePoint& point, const Restrictions& r) {
+        std::vector<double> searched = searchPoint(point, r.tied);
+        double value = 0.0;
+        int feasible = 0;
+        eval_x(&value, searched.data(), &feasible);
+        ++evaluations_;
+        if (feasible == 0 || !std::isfinite(value))
+            return std::nullopt;
+        return value;
     }
 
     // The polish of a hypothesis with a fraction or disease-conditional
@@ -895,6 +1019,98 @@ class NestedMaximisation {
         for (const Start& start : starts)
             best = std::min(best, climb(start, r, stage), isBetter);
         return best;
+    }
+
+    // Which alleles of a block are meant.
+    using Alleles = std::vector<bool>;
+
+    // Searches of an LD hypothesis from the tied optimum with the
+    // disease-conditional frequencies moved off the alleles that carry the
+    // disease haplotypes at the best optimum so far: off each of them in
+    // turn, and off all of them. Of those starts, a search goes on from the
+    // one of highest likelihood; where it leads to a better optimum, the
+    // alleles that carry the mass there give the next starts, while that
+    // gains more than kOtherAllelesGain. A start is made once.
+    Outcome onOtherAlleles(Outcome best, const EnginePoint& tiedPoint, const Restrictions& r) {
+        std::vector<Alleles> tried;
+        for (int round = 0; round < kMostRuns; ++round) {
+            std::vector<Start> starts;
+            for (const Alleles& allowed : otherAlleles(carriers(best.point))) {
+                if (std::find(tried.begin(), tried.end(), allowed) != tried.end())
+                    continue;
+                tried.push_back(allowed);
+                starts.push_back(Start{towards(tiedPoint, allowed), std::nullopt});
+            }
+            const std::optional<Start> start = likeliest(starts, r);
+            if (!start)
+                break;
+            const Outcome found = climb(*start, r, looseSearch());
+            if (!found.feasible || found.value > best.value - kOtherAllelesGain)
+                break;
+            best = found;
+        }
+        return best;
+    }
+
+    // The alleles that carry more of the disease haplotypes than of the
+    // others at the point.
+    static Alleles carriers(const EnginePoint& point) {
+        const std::vector<double> p = fullBlock(point, firstFrequency);
+        const std::vector<double> c = fullBlock(point, lastFrequency + 1);
+        Alleles carrying(p.size());
+        std::transform(c.begin(), c.end(), p.begin(), carrying.begin(), std::greater<>());
+        return carrying;
+    }
+
+    // The sets of alleles the disease haplotypes are moved onto: every allele
+    // but one of those carrying, and every allele not carrying.
+    static std::vector<Alleles> otherAlleles(const Alleles& carrying) {
+        std::vector<Alleles> choices;
+        for (std::size_t k = 0; k < carrying.size(); ++k)
+            if (carrying[k]) {
+                Alleles allowed(carrying.size(), true);
+                allowed[k] = false;
+                choices.push_back(allowed);
+            }
+        Alleles others(carrying.size());
+        std::transform(carrying.begin(), carrying.end(), others.begin(), std::logical_not<>());
+        if (std::any_of(others.begin(), others.end(), [](bool a) { return a; }))
+            choices.push_back(others);
+        return choices;
+    }
+
+    // The point with the disease-conditional frequencies halfway between
+    // the other frequencies and those frequencies restricted to the allowed
+    // alleles, made to sum to 1.
+    static EnginePoint towards(EnginePoint point, const Alleles& allowed) {
+        const std::vector<double> p = fullBlock(point, firstFrequency);
+        double share = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            share += allowed[k] ? p[k] : 0.0;
+        const auto second = point.begin() + lastFrequency + 1;
+        for (int k = 0; k < blockLength(); ++k)
+            second[k] = 0.5 * p[k] + (allowed[k] && share > 0.0 ? 0.5 * p[k] / share : 0.0);
+        return point;
+    }
+
+    // The start of highest likelihood, with its value; none where no start
+    // is feasible.
+    std::optional<Start> likeliest(const std::vector<Start>& starts, const Restrictions& r) {
+        std::optional<Start> best;
+        for (const Start& start : starts) {
+            const std::optional<double> value = evaluate(start.point, r);
+            if (value && (!best || *value < *best->value))
+                best = Start{start.point, value};
+        }
+        return best;
+    }
+
+    // A frequency block with its last allele, which the engine makes 1
+    // minus the others.
+    static std::vector<double> fullBlock(const EnginePoint& point, int first) {
+        std::vector<double> block(point.begin() + first, point.begin() + first + blockLength());
+        block.push_back(1.0 - std::accumulate(block.begin(), block.end(), 0.0));
+        return block;
     }
 
     // The tied point with the disease-conditional frequencies moved halfway
@@ -1035,6 +1251,8 @@ class NestedMaximisation {
                         : boundedSearch(minus2LnLike, from, lower_, upper_, varies, stage.settings);
             evaluations_ += result.evaluations;
             iterations_ += result.iterations;
+            if (result.feasible && !r.unlinked && linkable() && endsInside(result.point))
+                endedInside_[key(r)] = true;
             if (!result.feasible)
                 break;
             const double gain = best.feasible ? best.value - result.value : HUGE_VAL;
@@ -1057,6 +1275,8 @@ class NestedMaximisation {
     const std::vector<double> lower_, upper_;
     const std::vector<bool> varies_;
     std::optional<Outcome> solved_[4];
+    // Whether a search of the hypothesis ended inside (endsInside).
+    bool endedInside_[4] = {false, false, false, false};
     int evaluations_ = 0;
     int iterations_ = 0;
 };

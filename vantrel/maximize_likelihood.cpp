@@ -72,8 +72,7 @@ bool handOnNestedOptima(const std::vector<const Likelihoods*>& runs) {
 
 }  // namespace
 
-Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed,
-                                          bool /*thetasFixed: written into the datafile*/) {
+Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed) {
     const Locus* markerLocus = currentDatafile != nullptr ? currentDatafile->getLocus(1) : nullptr;
     if (markerLocus == nullptr) {
         std::cout << "Error: No datafile.dat with a marker locus was made for this run"
@@ -84,8 +83,8 @@ Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequencie
         std::make_unique<Likelihoods>("Hypothesis", linkage, ld, markerLocus->getNumberOfAlleles());
     // With LD both programs read the marker's two frequency lines.
     const std::string preparation = std::string("unknownvant") + (ld ? " -c " : "");
-    const std::string maximisation =
-        std::string("ilinkvant") + " -n " + (linkage ? " -b " : "") + (ld ? " -c " : "");
+    const std::string maximisation = std::string("ilinkvant") + " -n " + (linkage ? " -b " : "") +
+                                     (ld ? " -c " : "") + engineWorkersSwitch(engineWorkers);
 
     if (!runEngineProgram("UNKNOWNVANT", preparation, verbose)) {
         return nullptr;
