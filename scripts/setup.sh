@@ -8,8 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_type="${ORLEX_BUILD_TYPE:-RelWithDebInfo}"
 
-packages=(g++ gcc make patch cmake googletest libgtest-dev libtclap-dev libnlopt-dev ghostscript xz-utils ca-certificates
-          debian-archive-keyring)
+packages=(g++ gcc make patch cmake googletest libgtest-dev libtclap-dev libnlopt-dev ghostscript xz-utils
+          ca-certificates debian-archive-keyring python3)
+# The tests run the scan workflow on Snakemake; the programs and the demo do
+# not need it.
+(($#)) || packages+=(snakemake)
 
 missing=()
 for package in "${packages[@]}"; do
