@@ -9,10 +9,6 @@
 
 namespace {
 
-bool isLeaf(const std::string& key) {
-    return isLeafKey(key);
-}
-
 bool isFounder(const Person& person) {
     return person.fatherId == "0" && person.motherId == "0";
 }
@@ -85,27 +81,19 @@ MarkerInfo* findOrCreateRecord(RBTree<MarkerInfo>& tree, const std::string& inde
 
 // The persons of a person tree in key order that have a genotype tree.
 void collectGenotypedPersons(const Person* root, std::vector<const Person*>& persons) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    collectGenotypedPersons(root->left, persons);
-    if (root->getMarkerTree() != nullptr) {
-        persons.push_back(root);
-    }
-    collectGenotypedPersons(root->right, persons);
+    forEachRecordInOrder(root, [&persons](const Person& person) {
+        if (person.getMarkerTree() != nullptr) {
+            persons.push_back(&person);
+        }
+    });
 }
 
 // The persons of a pedigree tree that have a genotype tree, pedigree by
 // pedigree in key order and each pedigree's persons in key order.
 void collectPedigreePersons(const Pedigree* root, std::vector<const Person*>& persons) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    collectPedigreePersons(root->left, persons);
-    if (root->getPersonTree() != nullptr) {
-        collectGenotypedPersons(root->getPersonTree()->root, persons);
-    }
-    collectPedigreePersons(root->right, persons);
+    forEachRecordInOrder(root, [&persons](const Pedigree& pedigree) {
+        collectGenotypedPersons(rootOf(pedigree.getPersonTree()), persons);
+    });
 }
 
 // The marker number 0..markerCount-1 whose decimal text is the key, or -1 for
