@@ -144,7 +144,13 @@ bool PostScript::openOutput(const std::string& fileName) {
         outputFile.reset();
         return false;
     }
-    outputFile->outputBuffer << "%!PS-Adobe-1.0\n%%Pages: " << pages.size() << '\n' << prologue;
+    // The pages are drawn turned a quarter clockwise (the headings run down
+    // the sheet): Seascape tells a viewer that reads the document's
+    // structuring comments to turn them back upright for display. The
+    // drawing itself stays as it was, so a print comes out the same.
+    outputFile->outputBuffer << "%!PS-Adobe-1.0\n%%Pages: " << pages.size()
+                             << "\n%%Orientation: Seascape\n"
+                             << prologue;
     return true;
 }
 

@@ -10,8 +10,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <mutex>
+#include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,12 +163,102 @@ pid_t spawnShell(const std::string& command, int output, int errors, const sigse
     return child;
 }
 
-// A stream of the program's that arrives through a pipe: its tail kept,
-// and each piece passed on to passTo unless that is -1.
+// A stream of the program's that arrives through a pipe: each piece handed
+// to take, and passed on to passTo unless that is -1.
 struct Stream {
     Pipe& pipe;
-    LineTail& tail;
+    std::function<void(const char*, std::size_t)> take;
     int passTo;
+};
+
+// The engine's standard error, sorted line by line. Its chatter (the notes
+// on renumbering the alleles a pedigree does not use, a speed-up that
+// changes no likelihood) is dropped; what a user must know is put in this
+// package's words; the rest is kept for the error box of a failed run.
+class EngineErrorLines {
+  public:
+    explicit EngineErrorLines(std::string program) : program_(std::move(program)) {}
+
+    void add(const char* data, std::size_t size) {
+        const char* const end = data + size;
+        while (data != end) {
+            const char* const lineEnd = std::find(data, end, '\n');
+            // One character beyond the tail's width tells it the line was cut.
+            const std::size_t room =
+                LineTail::tailWidth + 1 - std::min(LineTail::tailWidth + 1, partial_.size());
+            partial_.append(data, std::min(room, static_cast<std::size_t>(lineEnd - data)));
+            if (lineEnd == end) {
+                return;
+            }
+            takeLine();
+            data = lineEnd + 1;
+        }
+    }
+
+    std::vector<std::string> notices() const { return notices_; }
+
+    std::vector<std::string> finish() {
+        takeLine();
+        return tail_.finish();
+    }
+
+  private:
+    void takeLine() {
+        const std::string whole = std::move(partial_);
+        partial_.clear();
+        const std::string line = trimmed(whole);
+        if (line.empty() || isChatter(line)) {
+            return;
+        }
+        static const std::regex frequencySum(R"(^(\d+) sum to +(\S+) rather than 1\.0$)");
+        std::smatch match;
+        if (frequencyAlert_ && std::regex_match(line, match, frequencySum)) {
+            frequencyAlert_ = false;
+            notice("Warning: The allele frequencies of locus " + match[1].str() +
+                   " that the engine program " + program_ + " was given sum to " + match[2].str() +
+                   ", not 1; it used them as they are. Correct the frequencies, or let them be "
+                   "counted from the pedigrees");
+            return;
+        }
+        if (line == "ALLELE FREQUENCY ALERT: The frequencies at locus index") {
+            frequencyAlert_ = true;
+            return;
+        }
+        if (line == "Warning: one of your allele frequencies is dangerously low") {
+            notice("Warning: An allele frequency that the engine program " + program_ +
+                   " was given is at or below the smallest it computes safely with; its "
+                   "likelihoods may have lost precision. Leave out or merge the rare allele");
+            return;
+        }
+        tail_.add(whole.data(), whole.size());
+        tail_.add("\n", 1);
+    }
+
+    static std::string trimmed(const std::string& text) {
+        const auto first = text.find_first_not_of(" \t\r\f\v");
+        if (first == std::string::npos) {
+            return "";
+        }
+        return text.substr(first, text.find_last_not_of(" \t\r\f\v") - first + 1);
+    }
+
+    static bool isChatter(const std::string& line) {
+        return line == "See README.allele" ||
+               line == "FASTLINK will renumber alleles for you automagically" ||
+               line.rfind("ALLELE DIAGNOSIS: ", 0) == 0;
+    }
+
+    void notice(const std::string& text) {
+        if (std::find(notices_.begin(), notices_.end(), text) == notices_.end()) {
+            notices_.push_back(text);
+        }
+    }
+
+    std::string program_;
+    std::string partial_;
+    bool frequencyAlert_ = false;
+    LineTail tail_;
+    std::vector<std::string> notices_;
 };
 
 // Reads the streams until the program and whatever it started close them:
@@ -207,7 +301,7 @@ void readStreams(std::vector<Stream> streams) {
                 continue;
             }
             const auto size = static_cast<std::size_t>(got);
-            stream.tail.add(buffer.data(), size);
+            stream.take(buffer.data(), size);
             if (stream.passTo >= 0) {
                 writeAll(stream.passTo, buffer.data(), size);
             }
@@ -276,6 +370,31 @@ std::string programOf(const std::string& command) {
     return command.substr(0, command.find(' '));
 }
 
+// What an engine program that ended well said to the user, each text once
+// in a run however many markers and families repeat it: its notices, and
+// the lines of its error stream that are no known chatter.
+void reportWhatASuccessfulRunSaid(const std::string& command, const EngineRun& run) {
+    // Engine programs run side by side report through one list.
+    static std::mutex guard;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::vector<std::string> texts = run.notices;
+    if (!run.errorTail.empty()) {
+        std::string said = "Warning: The engine program " + programOf(command) +
+                           " ended without an error but wrote:";
+        for (const std::string& line : run.errorTail) {
+            said += "\n  " + line;
+        }
+        texts.push_back(said);
+    }
+    for (const std::string& text : texts) {
+        if (reported.insert(text).second) {
+            std::cout << text << '\n';
+        }
+    }
+    std::cout.flush();
+}
+
 }  // namespace
 
 EngineRun runEngineCommand(const std::string& command, bool verbose) {
@@ -303,12 +422,17 @@ EngineRun runEngineCommand(const std::string& command, bool verbose) {
     output.closeEnd(1);
     errors.closeEnd(1);
     LineTail outputTail;
-    LineTail errorTail;
-    // The standard error is never redirected: it reaches the terminal as
-    // it comes.
-    std::vector<Stream> streams = {Stream{errors, errorTail, STDERR_FILENO}};
+    EngineErrorLines errorLines(programOf(command));
+    // With --verbose the error stream too reaches the terminal as it comes;
+    // without, only what it says that matters, after the run.
+    std::vector<Stream> streams = {Stream{
+        errors, [&errorLines](const char* data, std::size_t size) { errorLines.add(data, size); },
+        verbose ? STDERR_FILENO : -1}};
     if (verbose) {
-        streams.push_back(Stream{output, outputTail, STDOUT_FILENO});
+        streams.push_back(Stream{
+            output,
+            [&outputTail](const char* data, std::size_t size) { outputTail.add(data, size); },
+            STDOUT_FILENO});
     }
     readStreams(std::move(streams));
     run.status = waitFor(child);
@@ -316,7 +440,11 @@ EngineRun runEngineCommand(const std::string& command, bool verbose) {
         outputFile.readTail(outputTail);
     }
     run.outputTail = outputTail.finish();
-    run.errorTail = errorTail.finish();
+    run.errorTail = errorLines.finish();
+    run.notices = errorLines.notices();
+    if (run.status == 0 && !verbose) {
+        reportWhatASuccessfulRunSaid(command, run);
+    }
     return run;
 }
 
@@ -382,6 +510,9 @@ void printEngineMessages(const std::string& command, const EngineRun& run, bool 
                 (verbose ? ":" : " (--verbose shows all of it):"),
             run.outputTail);
     section("Last lines of " + program + "'s error output:", run.errorTail);
+    for (const std::string& notice : run.notices) {
+        std::cout << '\n' << notice << '\n';
+    }
 }
 
 void printEngineEnding(const std::string& command, int status) {

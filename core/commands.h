@@ -18,17 +18,22 @@ std::string shellQuote(const std::string& word);
 // How one engine program ended: the wait status as system() gives it (-1:
 // it could not be started), and the last non-blank lines (at most 5, each
 // cut to 400 characters) of its standard output and of its standard error.
+// Its standard error leaves out the engine's chatter; notices are what that
+// stream said that a user must know, in this package's words.
 struct EngineRun {
     int status = -1;
     std::vector<std::string> outputTail;
     std::vector<std::string> errorTail;
+    std::vector<std::string> notices;
 };
 // Runs one engine program with its arguments (shell-quoted where they are
 // file names) through /bin/sh, which execs it, and waits for it with SIGINT
-// and SIGQUIT ignored, as system() does. Its standard output passes on to
-// this process's only when verbose (the command is then echoed behind
-// "External command: " first), its standard error always; the last lines of
-// both are kept for the error box of a failed run.
+// and SIGQUIT ignored, as system() does. Its standard output and error pass
+// on to this process's only when verbose (the command is then echoed behind
+// "External command: " first); the last lines of both are kept for the error
+// box of a failed run. Without verbose, a run that ends well has its notices
+// and any unknown lines of its standard error printed as "Warning: " lines,
+// each text once in the process.
 EngineRun runEngineCommand(const std::string& command, bool verbose);
 // Runs one engine program as runEngineCommand does. On a non-zero
 // status prints the engine error box, "Error in executing <label>: <command>"

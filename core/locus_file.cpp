@@ -403,6 +403,21 @@ bool LocusFileParser::readAffection(Locus& locus, const std::string& label) {
     return true;
 }
 
+// Half a unit of the last place a number is printed to (0.00005 for
+// 0.1235, 0.5 for 1, 5e-07 for 1.5e-5): how far rounding to it may have
+// moved the value.
+static double halfLastPlace(const std::string& figure) {
+    const std::string number = figure.substr(0, figure.find_first_not_of("0123456789.+-eE"));
+    const std::size_t exponentAt = number.find_first_of("eE");
+    const std::string mantissa = number.substr(0, exponentAt);
+    const std::size_t point = mantissa.find('.');
+    const int places =
+        point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    const int exponent =
+        exponentAt == std::string::npos ? 0 : stringToInt(number.substr(exponentAt + 1));
+    return 0.5 * std::pow(10.0, exponent - places);
+}
+
 // Frequencies of an affection or numbered-allele locus: none negative, and
 // the sum within 0.001 of 1, stored rescaled to sum 1. Published frequencies
 // rounded to four decimals sum to 0.9999 or 1.0001; a sum further off than
@@ -410,11 +425,15 @@ bool LocusFileParser::readAffection(Locus& locus, const std::string& label) {
 bool LocusFileParser::readFrequencies(Locus& locus, const std::string& label) {
     std::vector<double> frequencies;
     int firstLine = in_.currentLine();
+    // Half a unit of the finest place the file prints these figures to.
+    double finestHalfPlace = 0.5;
     for (int i = 0; i < locus.numberOfAlleles; ++i) {
         double frequency = 0.0;
+        const std::string figure = in_.peekWord();
         if (!readDouble(frequency, "an allele frequency of " + label)) {
             return false;
         }
+        finestHalfPlace = std::min(finestHalfPlace, halfLastPlace(figure));
         if (i == 0) {
             firstLine = in_.line();
         }
@@ -428,6 +447,10 @@ bool LocusFileParser::readFrequencies(Locus& locus, const std::string& label) {
         }
         frequencies.push_back(frequency);
     }
+    if (locus.type == Locus::numberedAllelesType && !file_.markerFrequenciesUsed) {
+        locus.addAlleleFrequencies(frequencies);
+        return true;
+    }
     const double sum = std::accumulate(frequencies.begin(), frequencies.end(), 0.0);
     const double offBy = std::abs(sum - 1.0);
     if (!(offBy <= LinkageLocusFile::frequencySumTolerance)) {
@@ -435,9 +458,12 @@ bool LocusFileParser::readFrequencies(Locus& locus, const std::string& label) {
                     " sum to " + sumText(sum) + ", not 1 (within " +
                     numberText(LinkageLocusFile::frequencySumTolerance) + ")");
     }
-    // Sums of decimal figures that are exactly 1 come out of the additions
-    // a few units of the last place off; only a sum off by more was rounded.
-    if (offBy > 1e-9) {
+    // Figures rounded to the places the file prints may each be half a
+    // unit of the last place off (eight decimals of five alleles sum to
+    // 1.00000001), and the additions add a few units of the double's last
+    // place: only a sum off by more than that is news to the user.
+    const double roundingReach = static_cast<double>(frequencies.size()) * finestHalfPlace;
+    if (offBy > std::max(roundingReach * (1 + 1e-9), 1e-9)) {
         std::cout << "Warning: The allele frequencies of " << whereAre(locus, label, firstLine)
                   << " sum to " << sumText(sum) << ": they are rescaled to sum to 1" << std::endl;
     }
@@ -550,6 +576,7 @@ void LinkageLocusFile::addLocus(Locus* locus) {
 
 bool LinkageLocusFile::readLocusFile(const std::string& fileName) {
     std::cout << "Reading LINKAGE locus file " << fileName << '\n';
+    contentRejected_ = false;
     const std::string problem = inputFileProblem(fileName);
     if (!problem.empty()) {
         std::cout << "...failed\n"
@@ -567,6 +594,7 @@ bool LinkageLocusFile::readLocusFile(const std::string& fileName) {
     LocusFileParser parser(*this, fileName, std::move(text));
     if (!parser.parse()) {
         std::cout << "...failed\n" << parser.error() << '\n';
+        contentRejected_ = true;
         return false;
     }
     std::cout << " (Number of loci: " << numberOfLoci << ")"

@@ -75,6 +75,14 @@ class LinkageLocusFile {
     // "...failed" and the reason, keeps what was read so far (header, locus
     // order, complete loci) and returns false.
     bool readLocusFile(const std::string& fileName);
+    // Whether the last failed read opened the file and refused what it held
+    // (a value out of place or out of range), rather than finding no file
+    // to read.
+    bool contentRejected() const { return contentRejected_; }
+    // Cleared by a reader that takes only the trait locus from the file and
+    // builds its marker loci from the data: the marker loci's frequencies
+    // are then read but neither summed nor warned of.
+    bool markerFrequenciesUsed = true;
     // Writes the whole object as a LINKAGE locus file. Returns false, with an
     // "Error: " line and nothing written, when the file cannot be written or
     // when a disease locus lacks penetrances the file would need. The names
@@ -155,6 +163,7 @@ class LinkageLocusFile {
     int linkmapNumberOfEvaluations = 0;
 
   private:
+    bool contentRejected_ = false;
     // The whole text that writeLocusFile writes.
     std::string toString() const;
     // The "Error: " line for the first disease locus whose penetrances the

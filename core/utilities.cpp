@@ -15,6 +15,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <unistd.h>
+
 // Conversions and formatting
 
 std::string IntToString(int value) {
@@ -222,7 +224,11 @@ std::string secondsToCorrectTimeFormat(double seconds) {
 }
 
 void progressReportX(const char* label, int done, int total) {
-    if (total == 0) {
+    progressReportX(label, done, total, ::isatty(STDOUT_FILENO) == 1);
+}
+
+void progressReportX(const char* label, int done, int total, bool terminal) {
+    if (!terminal || total == 0) {
         return;  // no share of nothing to report
     }
     // Wide arithmetic: done * 100 overflows an int above about 21 million.

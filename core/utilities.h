@@ -72,4 +72,8 @@ std::string tooLongWordProblem(int lineNumber);
 std::string current_time_and_date();
 std::string secondsToCorrectTimeFormat(double seconds);
 // Overwrites one terminal line with the percentage done at each tenth.
+// Standard output that is no terminal (a log file, a pipe) gets nothing: a
+// line redrawn in place would pile up there in front of the next table row.
 void progressReportX(const char* label, int done, int total);
+// The same, told whether standard output is a terminal.
+void progressReportX(const char* label, int done, int total, bool terminal);

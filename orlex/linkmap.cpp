@@ -485,8 +485,11 @@ std::vector<double> askedThetas(std::vector<double> fractions, int traitPosition
     const size_t trait = static_cast<size_t>(traitPosition);
     // LINKMAP steps the trait's fraction to its left neighbour evenly; with
     // no steps asked it stays where the datafile put it.
+    // The last step lands on the neighbour itself: 3 * 0.1 / 3 comes out a
+    // unit of the last place beyond 0.1, which would leave the fraction on
+    // the other side -1e-17, printed as -0.000000.
     const auto along = [steps, evaluation](double interval) {
-        return steps > 0 ? evaluation * interval / steps : 0.0;
+        return steps > 0 ? std::min(interval, evaluation * interval / steps) : 0.0;
     };
     if (trait == 0) {
         fractions.front() = 0.5 - along(0.5);

@@ -166,8 +166,8 @@ bool Orlex::readPedigrees() {
         if (pedigrees->readPedigreeFile(pedigreeFile)) {
             return true;
         }
-        return !pedigrees->failureNamedFile &&
-               failed("Reading the pedigree file " + pedigreeFile + " failed");
+        return !pedigrees->failureNamedFile && failed("Reading the pedigree file " + pedigreeFile +
+                                                      " failed" + pedigrees->familyErrorsNote());
     }
     if (pedigrees->readAndConvertPreToLinkage(pedigreeFile)) {
         return true;
@@ -181,7 +181,7 @@ bool Orlex::readPedigrees() {
     }
     return !pedigrees->failureNamedFile &&
            failed("Reading and converting the pre-MAKEPED pedigree file " + pedigreeFile +
-                  " failed");
+                  " failed" + pedigrees->familyErrorsNote());
 }
 
 bool Orlex::generateLocusModel() {
@@ -209,20 +209,26 @@ bool Orlex::readLocusModel() {
         // frequencies belong to.
         return frequencyType == "u" || pedigrees->useCountedMarkerFrequencies();
     }
+    // A file that was read and refused is the user's to correct; one that
+    // could not be read at all may only be misnamed.
+    const std::string whatBefell =
+        pedigrees->linkageLocusFile->contentRejected() ? "was rejected" : "could not be read";
     if (frequencyType == "u") {
         return failed("Allele frequency type u needs the LINKAGE locus file " + locusFile +
-                      ", which could not be read");
+                      ", which " + whatBefell +
+                      ": correct the file, or count the marker allele frequencies from the "
+                      "pedigrees with --freq a (or --freq f)");
     }
     if (!modelFileGiven || modelFile.empty()) {
-        return failed("The LINKAGE locus file " + locusFile +
-                      " could not be read and no model file was given");
+        return failed("The LINKAGE locus file " + locusFile + " " + whatBefell +
+                      " and no model file was given: correct the file, or give the disease "
+                      "model with --model");
     }
     // The failed read may have left a header and loci behind.
     delete pedigrees->linkageLocusFile;
     pedigrees->linkageLocusFile = new LinkageLocusFile();
-    std::cout << "Warning: The LINKAGE locus file " << locusFile
-              << " could not be read; building it from the model file " << modelFile << " instead"
-              << std::endl;
+    std::cout << "Warning: The LINKAGE locus file " << locusFile << " " << whatBefell
+              << "; building it from the model file " << modelFile << " instead" << std::endl;
     return generateLocusModel();
 }
 

@@ -135,6 +135,7 @@ bool Pedigrees::readAndConvertPreToLinkage(const std::string& fileName, bool ski
     const bool validated = validating.readPedigreeFile(fileName);
     mendelianErrorsFound = validating.mendelianErrorsFound;
     failureNamedFile = validating.failureNamedFile;
+    familyErrorsFile = validating.familyErrorsFile;
     // The validation read writes the reports of the file.
     reportFileLost = reportFileLost || validating.reportFileLost;
     if (!validated) {

@@ -2,6 +2,7 @@
 // consanguinity loops. The graph walks keep their own stack instead of
 // recursing, so pedigrees of many generations cannot exhaust the call stack;
 // they visit persons in the same order a recursive walk would.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -355,18 +356,64 @@ std::string blockHead(const std::string& pedigreeId) {
     return "\n#### Pedigree " + pedigreeId + " ####\n";
 }
 
+// The blocks of an error text, each beginning with its line break and head.
+std::vector<std::string> errorBlocks(const std::string& text) {
+    static const std::string head = "\n#### ";
+    std::vector<std::string> blocks;
+    for (std::size_t start = text.find(head); start != std::string::npos;) {
+        const std::size_t next = text.find(head, start + head.size());
+        blocks.push_back(text.substr(start, next - start));
+        start = next;
+    }
+    return blocks;
+}
+
+// A file of a few faults reads whole on the console; beyond that the first
+// blocks show what kind they are, and the file holds them all.
+constexpr std::size_t familyErrorsShown = 6;
+
 }  // namespace
 
 bool Pedigrees::writeFamilyErrors(const std::string& fileName) {
+    familyErrorsFile.clear();
     if (!checkFamilies()) {
         return false;
     }
-    if (!writeTextFile(fileName, familyErrorText.str())) {
+    const std::string text = familyErrorText.str();
+    if (!writeTextFile(fileName, text)) {
+        // Nothing else holds the blocks now.
+        std::cout << text << std::flush;
         reportFileLost = true;
         return true;
     }
+    printFamilyErrorSummary(text, fileName);
+    familyErrorsFile = fileName;
     familyErrorText.str("");
     return true;
+}
+
+std::string Pedigrees::familyErrorsNote() const {
+    return familyErrorsFile.empty() ? "" : ": its family errors are listed in " + familyErrorsFile;
+}
+
+void Pedigrees::printFamilyErrorSummary(const std::string& text,
+                                        const std::string& fileName) const {
+    const std::vector<std::string> blocks = errorBlocks(text);
+    const std::size_t shown = std::min(blocks.size(), familyErrorsShown);
+    std::for_each(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(shown),
+                  [](const std::string& block) { std::cout << block; });
+    if (blocks.size() > shown) {
+        std::cout << "\n... and " << blocks.size() - shown << " more family errors\n";
+    }
+    if (wrongSexParentChildren > 0 && swappedParentChildren == wrongSexParentChildren) {
+        std::cout << "\nEvery parent of the wrong sex is a woman in a child's father column "
+                     "with a man in its mother column: the father and mother columns may be "
+                     "swapped. The pedigree file gives the father's id before the mother's; "
+                     "swap the two columns and run again.\n";
+    }
+    std::cout << "\nFamily errors found: " << blocks.size() << ", all listed in " << fileName
+              << "\n"
+              << std::flush;
 }
 
 bool Pedigrees::checkFamilies() {
@@ -377,11 +424,12 @@ bool Pedigrees::checkFamilies() {
         return false;
     }
     familyErrorText.clear();
+    wrongSexParentChildren = 0;
+    swappedParentChildren = 0;
     checkPedigreeTopology(pedigreeTree->root);
     if (!pedigreeNotWhole) {
         pedigreeCheckFamilies(pedigreeTree->root);
     }
-    std::cout << familyErrorText.str() << std::flush;
     return pedigreeNotWhole || familyErrorsFound;
 }
 
@@ -471,6 +519,16 @@ void Pedigrees::personCheckFamilies(Person* root, Pedigree* pedigree) {
             }
         } else {
             report("Error:  father is not found\n", fatherId);
+        }
+        const Person* father = fatherId == "0" ? nullptr : pedigree->getPerson(fatherId);
+        const Person* mother = motherId == "0" ? nullptr : pedigree->getPerson(motherId);
+        if ((father != nullptr && father->sex != "1") ||
+            (mother != nullptr && mother->sex != "2")) {
+            ++wrongSexParentChildren;
+            if (father != nullptr && father->sex == "2" && mother != nullptr &&
+                mother->sex == "1") {
+                ++swappedParentChildren;
+            }
         }
         if (motherId == "0") {
             report("Error: mother id is 0 but father id is not\n", fatherId);

@@ -114,6 +114,14 @@ class Pedigrees {
 
     // Family-structure and loop checks.
     std::ostringstream familyErrorText;
+    // The children of the last check with a parent of the wrong sex, and
+    // those of them whose father column names a woman and whose mother
+    // column a man, as when the two columns of the file are swapped.
+    int wrongSexParentChildren = 0;
+    int swappedParentChildren = 0;
+    // The file that the last read's family errors were written to, for the
+    // driver's closing line; empty when none were.
+    std::string familyErrorsFile;
     bool familyErrorsFound = false;
     bool pedigreeNotWhole = false;
     bool loopFound = false;
@@ -242,6 +250,14 @@ class Pedigrees {
     // ---- Family-structure and loop checks (family_checks.cpp)
     // True when errors were found (and written to the file).
     bool writeFamilyErrors(const std::string& fileName);
+    // The console's part of the error text written to the file: its first
+    // blocks, the number of the rest, a hint where every parent of the
+    // wrong sex fits a swap of the father and mother columns, and the name
+    // of the file that holds them all.
+    void printFamilyErrorSummary(const std::string& text, const std::string& fileName) const;
+    // What a driver adds to its line on a failed read: where the family
+    // errors are listed, or nothing.
+    std::string familyErrorsNote() const;
     bool checkFamilies();
     void checkPedigreeTopology(Pedigree* root);
     void pedigreeCheckFamilies(Pedigree* root);

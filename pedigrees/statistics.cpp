@@ -158,11 +158,13 @@ using SetRecords = RBTree<MarkerInfo>* Pedigrees::*;
 
 // One file of a derived set: the header, then the section of every marker
 // whose set holds a pedigree, each taken while that marker's set exists.
-// The file is written once, after the last marker, and not at all when no
-// marker's set holds a pedigree: a scan of many markers costs one write,
-// and a run that stops among the markers leaves no file that looks whole.
+// The file is written once, after the last marker: a scan of many markers
+// costs one write, and a run that stops among the markers leaves no file
+// that looks whole. Where no marker's set holds a pedigree a line says so:
+// every run writes every file of its set, so no earlier run's file of the
+// name stays beside the new ones, looking like one of them.
 void writeSetFrequencies(Pedigrees& store, SetBuilder build, SetRecords records,
-                         const std::string& fileName) {
+                         const std::string& fileName, const std::string& members) {
     emptyStream(store.frequencyText);
     store.frequencyText << store.getCommonHeader();
     bool anySection = false;
@@ -174,9 +176,11 @@ void writeSetFrequencies(Pedigrees& store, SetBuilder build, SetRecords records,
             anySection = true;
         }
     }
-    if (anySection) {
-        store.writeFrequencyText(fileName);
+    if (!anySection) {
+        store.frequencyText << "No marker has " << members
+                            << ": the set is empty, and there are no counts to list\n";
     }
+    store.writeFrequencyText(fileName);
 }
 
 }  // namespace
@@ -357,16 +361,17 @@ bool Pedigrees::writeStatistics() {
     writeFrequenciesFile(prefix + "markerinfo_statistics.info");
 
     writeSetFrequencies(*this, &Pedigrees::createHrrPedigreesForMarker, &Pedigrees::hrrMarkerInfo,
-                        prefix + "hrr_markerinfo_statistics.info");
+                        prefix + "hrr_markerinfo_statistics.info", "an HRR trio");
     delete hrrPedigrees;
     hrrPedigrees = nullptr;
 
     writeSetFrequencies(*this, &Pedigrees::createTdtPedigreesForMarker, &Pedigrees::tdtMarkerInfo,
-                        prefix + "tdt_markerinfo_statistics.info");
+                        prefix + "tdt_markerinfo_statistics.info",
+                        "a TDT trio (an affected child with a heterozygous parent)");
 
     writeSetFrequencies(*this, &Pedigrees::createSibPairPedigreesForMarker,
                         &Pedigrees::sibPairMarkerInfo,
-                        prefix + "sib_pair_markerinfo_statistics.info");
+                        prefix + "sib_pair_markerinfo_statistics.info", "an affected sib pair");
     emptyStream(frequencyText);
     delete sibPairPedigrees;
     sibPairPedigrees = nullptr;

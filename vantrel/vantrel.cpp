@@ -159,7 +159,8 @@ bool Vantrel::readPedigrees() {
         // the only one.
         return pedigrees->failureNamedFile
                    ? aborted()
-                   : failedInput("Reading the pedigree file " + pedigreeFileName + " failed");
+                   : failedInput("Reading the pedigree file " + pedigreeFileName + " failed" +
+                                 pedigrees->familyErrorsNote());
     }
     if (pedigrees->mendelianErrorsFound && skipMendelErrors) {
         std::cout << "Skipping markers with Mendelian erros." << std::endl;
@@ -198,6 +199,8 @@ bool Vantrel::readLocusModel() {
     if (linkageLocusFileGiven) {
         auto file = std::make_unique<LinkageLocusFile>();
         file->setMarkerMap(pedigrees->getMarkerMap());
+        // Only the trait locus is taken from the file.
+        file->markerFrequenciesUsed = false;
         if (!file->readLocusFile(linkageLocusFileName)) {
             return aborted();
         }

@@ -136,7 +136,9 @@ VTResults::LdMeasures VTResults::ldMeasures(double f, const std::vector<double>&
 void VTResults::printInterMediateResults(const std::string& marker) const {
     const Statistics s = statistics(marker);
     std::ostringstream out;
-    out << "\nLinkage LOD Score is " << s.lod << "\n\np-values:\n\n";
+    // The form of the table file, so that the console and the file agree
+    // digit for digit.
+    out << "\nLinkage LOD Score is " << fixedText(s.lod) << "\n\np-values:\n\n";
     writeTitles(out, 14);
     out << '\n';
     for (const double p : pValues(s)) {

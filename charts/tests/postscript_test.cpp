@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <regex>
 #include <sstream>
@@ -58,6 +59,7 @@ std::string code(const std::string& text) {
 const std::string prologue =
     "%!PS-Adobe-1.0\n"
     "%%Pages: 1\n"
+    "%%Orientation: Seascape\n"
     "%%BeginDocument\n"
     "/scaleTimes{\n"
     "   /Times-Roman findfont\n"
@@ -121,6 +123,26 @@ TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
         "closepath\nshowpage \n%%EndDocument\n";
     EXPECT_EQ(readText("h.ps"), expected);
     EXPECT_TRUE(renderPostScript("h.ps"));
+}
+
+// The orientation comment is for viewers only: Ghostscript draws the page
+// with it exactly as without it.
+TEST_F(PostScriptTest, OrientationCommentLeavesTheDrawingAsItWas) {
+    PostScript document;
+    PostScriptPage* page = histogramPage({{"M1", 0.5}, {"M2", 1.0}});
+    page->title = "Title";
+    document.addPostScriptPage(page);
+    ASSERT_TRUE(document.writeHistogramPagesIntoPostScriptFile("h.ps"));
+    std::string text = readText("h.ps");
+    const std::string comment = "%%Orientation: Seascape\n";
+    ASSERT_EQ(text.find(comment), text.find("%%Pages: 1\n") + 11);
+    text.erase(text.find(comment), comment.size());
+    test_support::writeText("plain.ps", text);
+    std::filesystem::create_directories("with");
+    std::filesystem::create_directories("without");
+    ASSERT_TRUE(renderPostScript("h.ps", "with"));
+    ASSERT_TRUE(renderPostScript("plain.ps", "without"));
+    EXPECT_EQ(readText("with/page1.png"), readText("without/page1.png"));
 }
 
 // A text a document shows, with its box in the page's points as Ghostscript

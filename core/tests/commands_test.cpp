@@ -77,7 +77,7 @@ TEST_F(CommandsTest, ReturnsTheShellStatusUnchanged) {
 TEST_F(CommandsTest, AnEngineProgramReplacesTheShell) {
     // The program's parent is this process, not a shell waiting on it; its
     // status still comes back, and quiet runs still discard its output.
-    const std::string command = "sh -c 'echo $PPID >&2; echo out'";
+    const std::string command = "sh -c 'echo $PPID > parent.txt; echo out'";
     const std::vector<std::pair<const char*, std::function<bool()>>> runs = {
         {"engine program", [&] { return runEngineProgram("PARENT", command, false); }},
         {"program command", [&] { return execute_program_command(command, false) == 0; }},
@@ -90,7 +90,8 @@ TEST_F(CommandsTest, AnEngineProgramReplacesTheShell) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ran) << name;
         EXPECT_EQ(out, "") << name;
-        EXPECT_EQ(err, std::to_string(getpid()) + "\n") << name;
+        EXPECT_EQ(err, "") << name;
+        EXPECT_EQ(readText("parent.txt"), std::to_string(getpid()) + "\n") << name;
     }
     EXPECT_EQ(execute_program_command("sh -c 'exit 3'", false), 3 << 8);
 
@@ -131,8 +132,8 @@ TEST_F(CommandsTest, AnEngineRunKeepsTheLastLinesOfEachStream) {
          {"A nuclear family", "\tthe last line"}},
         // Far more than a pipe holds, on both streams, the error stream first.
         {"many lines",
-         "sh -c 'seq 200000 >&2; seq 100000'",
-         0,
+         "sh -c 'seq 200000 >&2; seq 100000; exit 3'",
+         3,
          0,
          {"99996", "99997", "99998", "99999", "100000"},
          {"199996", "199997", "199998", "199999", "200000"}},
@@ -168,19 +169,78 @@ TEST_F(CommandsTest, AnEngineRunKeepsTheLastLinesOfEachStream) {
     }
 }
 
+// --verbose passes both streams on as they come. Without it the error
+// stream of a run that ended well is never passed on: a line that is no
+// known chatter becomes one warning, given once however often it comes.
 TEST_F(CommandsTest, AnEngineRunPassesOnWhatTheUserWouldSeeToday) {
     const std::string command = "sh -c 'echo out; echo err >&2'";
-    for (const bool verbose : {false, true}) {
+    for (const bool verbose : {true, false, false}) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const EngineRun run = runEngineCommand(command, verbose);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  verbose ? "External command: " + command + "\nout\n" : "")
-            << verbose;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "err\n") << verbose;
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.outputTail, std::vector<std::string>{"out"});
+        EXPECT_EQ(run.errorTail, std::vector<std::string>{"err"});
+        if (verbose) {
+            EXPECT_EQ(out, "External command: " + command + "\nout\n");
+            EXPECT_EQ(err, "err\n");
+        } else {
+            EXPECT_EQ(err, "");
+            static bool first = true;
+            EXPECT_EQ(out, first ? "Warning: The engine program sh ended without an error but "
+                                   "wrote:\n  err\n"
+                                 : "");
+            first = false;
+        }
     }
+}
+
+// The engine's notes on renumbering the alleles a pedigree does not use
+// never reach the console, nor the error box; a frequency alert and a
+// dangerously low frequency are told in this package's words, once in the
+// run, also inside the box of a failed run.
+TEST_F(CommandsTest, EngineChatterIsDroppedAndWhatMattersToldOnce) {
+    const std::string chatter =
+        "printf \"\\nSee README.allele\\nFASTLINK will renumber alleles for you "
+        "automagically\\nALLELE DIAGNOSIS: pedigree 1 does not use all alleles at locus "
+        "index 2\\nALLELE DIAGNOSIS: pedigree 5 does not use all alleles at locus index 2\\n\" "
+        ">&2";
+    const std::string alert =
+        "printf \"\\nALLELE FREQUENCY ALERT: The frequencies at locus index\\n2 sum to  "
+        "0.9700000 rather than 1.0\" >&2";
+    const std::string low =
+        "printf \"\\nWarning: one of your allele frequencies is dangerously low\\n\" >&2";
+    const std::string alertText =
+        "Warning: The allele frequencies of locus 2 that the engine program sh was given sum to "
+        "0.9700000, not 1; it used them as they are. Correct the frequencies, or let them be "
+        "counted from the pedigrees\n";
+    const std::string lowText =
+        "Warning: An allele frequency that the engine program sh was given is at or below the "
+        "smallest it computes safely with; its likelihoods may have lost precision. Leave out "
+        "or merge the rare allele\n";
+    const auto run = [](const std::string& script) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const EngineRun engine = runEngineCommand("sh -c '" + script + "'", false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(engine.errorTail.empty()) << engine.errorTail.front();
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(run(chatter), "");
+    EXPECT_EQ(run(chatter + "; " + alert + "; " + chatter), alertText);
+    EXPECT_EQ(run(alert + "; " + low), lowText);
+    EXPECT_EQ(run(chatter + "; " + alert + "; " + low), "");
+
+    const std::string rule(66, '*');
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(runEngineProgram("MLINK", "sh -c '" + chatter + "; " + low + "; exit 1'", false));
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string box = output.substr(output.find("Something is wrong"));
+    EXPECT_EQ(box.find("README"), std::string::npos) << box;
+    EXPECT_EQ(box.find("Last lines of sh's error output"), std::string::npos) << box;
+    EXPECT_NE(box.find("\n" + lowText + rule), std::string::npos) << box;
 }
 
 // The user's Ctrl-C reaches the engine program, which ends; this process

@@ -376,12 +376,20 @@ TEST_F(LocusFileTest, AcceptsTheFilesTheTestsAllow) {
         {header + affection + "3 2\n0.50005 0.5\n" + tail,
          {0.50005 / 1.00005, 0.5 / 1.00005},
          "1.00005"},
-        // Published frequencies rounded to four decimals.
+        // Published frequencies rounded to four decimals, and to eight: a
+        // sum off by no more than rounding to the places printed explains
+        // is rescaled without a word.
         {header + affection + "3 3\n0.3333 0.3333 0.3333\n" + tail,
-         std::vector<double>(3, 0.3333 / (0.3333 + 0.3333 + 0.3333)), "0.9999"},
-        {header + affection + "3 2\n0.5001 0.5\n" + tail,
-         {0.5001 / 1.0001, 0.5 / 1.0001},
-         "1.0001"},
+         std::vector<double>(3, 0.3333 / (0.3333 + 0.3333 + 0.3333)), ""},
+        {header + affection + "3 2\n0.12345679 0.87654322\n" + tail,
+         {0.12345679 / 1.00000001, 0.87654322 / 1.00000001},
+         ""},
+        {header + affection + "3 2\n0.5 5.0001e-1\n" + tail,
+         {0.5 / 1.00001, 0.50001 / 1.00001},
+         ""},
+        {header + affection + "3 2\n0.5002 0.5\n" + tail,
+         {0.5002 / 1.0002, 0.5 / 1.0002},
+         "1.0002"},
         {header + affection + "3 2\n0.4991 0.5\n" + tail,
          {0.4991 / 0.9991, 0.5 / 0.9991},
          "0.9991"},

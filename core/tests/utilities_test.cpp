@@ -226,9 +226,9 @@ TEST(TimeTest, DurationsAreSplitIntoHoursMinutesAndSeconds) {
     }
 }
 
-std::string progressOutput(int done, int total) {
+std::string progressOutput(int done, int total, bool terminal = true) {
     testing::internal::CaptureStdout();
-    progressReportX("Completed", done, total);
+    progressReportX("Completed", done, total, terminal);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -252,6 +252,16 @@ TEST(ProgressTest, ReportsEveryDoneValueAtAWholeTenth) {
     for (const auto& c : cases) {
         EXPECT_EQ(progressOutput(c.done, c.total), c.output) << c.done << "/" << c.total;
     }
+}
+
+// In a log file or a pipe a line redrawn in place would pile up in front of
+// the next table row.
+TEST(ProgressTest, NothingWhereStandardOutputIsNoTerminal) {
+    EXPECT_EQ(progressOutput(10000, 100000, false), "");
+    // Captured output is a file, as a redirected log is.
+    testing::internal::CaptureStdout();
+    progressReportX("Completed", 10000, 100000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 class InputFilesTest : public test_support::TempDirTest {};

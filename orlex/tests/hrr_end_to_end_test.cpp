@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "phase_unknown_families.h"
 #include "test_support.h"
 
@@ -138,13 +139,33 @@ TEST_F(HrrRun, AssociationOnlyRunWritesTableReportChartsAndSummary) {
     EXPECT_EQ(tableRows(summary, "Halplotype Relative Risk\n" + pValueHeader), console);
 }
 
-TEST_F(HrrRun, ProgressLineIsOverwrittenByTheRow) {
-    const CommandResult result = orlex("--hrrrand --marker M2");
-    ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(contains(result.output,
+// In a log file or a pipe the table is one row a line with no progress in
+// front of it; on a terminal (here the pseudo-terminal of script(1)) the
+// progress line is redrawn in place and the row overwrites it.
+TEST_F(HrrRun, ProgressIsRedrawnOnlyOnATerminal) {
+    const CommandResult logged = orlex("--hrrrand");
+    ASSERT_EQ(logged.status, 0) << logged.output;
+    EXPECT_FALSE(contains(logged.output, "Completed:")) << logged.output;
+    EXPECT_FALSE(contains(logged.output, "\r")) << logged.output;
+    const std::string heading =
+        "\nHaplotype Relative Risk\nPhenotype: DISEASE_LOCUS\n" + pValueHeader;
+    const auto rows =
+        test_support::linesOf(logged.output.substr(logged.output.find(heading) + heading.size()));
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rfind("                  M1 ", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("                  M2 ", 0), 0u) << rows[1];
+
+    const std::string command =
+        test_support::programPath("orlex").string() +
+        " --hrrrand --marker M2 --post --ped hlod_families.ped --map two_markers.map "
+        "--model dominant.model";
+    const CommandResult onTerminal = test_support::runCommand(
+        "PATH=" + test_support::enginePath("unknownorlex").parent_path().string() +
+        ":$PATH script -qec " + shellQuote(command) + " /dev/null < /dev/null");
+    ASSERT_EQ(onTerminal.status, 0) << onTerminal.output;
+    EXPECT_TRUE(contains(onTerminal.output,
                          "Completed: 100%" + std::string(20, ' ') + "\r                  M2 "))
-        << result.output;
-    renderEveryChart();
+        << onTerminal.output;
 }
 
 TEST_F(HrrRun, RunsStartedTogetherDrawTheirOwnReplicates) {

@@ -186,4 +186,18 @@ TEST(MultipointHeterogeneity, RowsHoldEveryAlphaOfEveryEvaluationFromTheFamilyLo
     EXPECT_NEAR(rows[19][100].hlod, 0.0, 1e-12);
 }
 
+// A trait stepped between two markers 0.1 apart in three steps reaches the
+// right-hand marker at the last step: its fractions there are the interval
+// and exactly zero, never a negative zero that prints as -0.000000.
+TEST(AskedThetas, TheLastStepLandsExactlyOnTheNeighbour) {
+    for (const int steps : {3, 6, 12, 24}) {
+        // The trait is locus 1; the datafile holds its neighbours' fraction.
+        const std::vector<double> last = askedThetas({0.0, 0.1, 0.3}, 1, steps, steps);
+        EXPECT_EQ(last, (std::vector<double>{0.1, 0.0, 0.3})) << steps;
+        EXPECT_FALSE(std::signbit(last[1])) << steps;
+        const std::vector<double> first = askedThetas({0.0, 0.1, 0.3}, 1, steps, 0);
+        EXPECT_EQ(first, (std::vector<double>{0.0, 0.1, 0.3})) << steps;
+    }
+}
+
 }  // namespace

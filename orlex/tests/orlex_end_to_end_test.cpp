@@ -303,8 +303,8 @@ TEST_F(OrlexRun, BadOptionsAndInputsAreRefused) {
          "Error: The LINKAGE locus file three_loci.dat has 3 loci, but the map file "
          "one_marker.map has 1 markers"},
         {base + "--ped xlinked.ped --dat broken.dat",
-         "Error: The LINKAGE locus file broken.dat could not be read and no model file was "
-         "given"},
+         "Error: The LINKAGE locus file broken.dat was rejected and no model file was "
+         "given: correct the file, or give the disease model with --model"},
         // The engine reads the phenotype as an affection status and crashes.
         {base + "--ped xlinked.ped --phen quantitative.phen" + model,
          "Error: Phenotype LEVEL of person 1 of pedigree 1 is 0.7 (phenotype file "
@@ -316,8 +316,13 @@ TEST_F(OrlexRun, BadOptionsAndInputsAreRefused) {
          "marker M1 is not declared by the LINKAGE locus file xlinked.dat, whose locus of that "
          "marker has the alleles 1 to 3"},
         {base + "--ped xlinked.ped --freq u --dat broken.dat" + model,
-         "Error: Allele frequency type u needs the LINKAGE locus file broken.dat, which could "
-         "not be read"},
+         "Error: Allele frequency type u needs the LINKAGE locus file broken.dat, which was "
+         "rejected: correct the file, or count the marker allele frequencies from the pedigrees "
+         "with --freq a (or --freq f)"},
+        {base + "--ped xlinked.ped --freq u --dat missing.dat" + model,
+         "Error: Allele frequency type u needs the LINKAGE locus file missing.dat, which could "
+         "not be read: correct the file, or count the marker allele frequencies from the "
+         "pedigrees with --freq a (or --freq f)"},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> userExchangeFiles = {"pedfile.dat", "countfile.dat"};
@@ -368,7 +373,7 @@ TEST_F(OrlexRun, UnreadableLocusFileFallsBackToTheModelWithAWarning) {
         "--dat broken.dat --model xlinked_dominant.model");
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(contains(result.output,
-                         "Warning: The LINKAGE locus file broken.dat could not be read; building "
+                         "Warning: The LINKAGE locus file broken.dat was rejected; building "
                          "it from the model file xlinked_dominant.model instead\n"));
     expectBest(result, "M1", {{6, 1}});
 }

@@ -105,12 +105,9 @@ class OrlexOutputs : public test_support::TempDirTest {
 
 TEST_F(OrlexOutputs, ARunWritesExactlyTheOutputsItChecks) {
     std::vector<std::string> expected = entriesOf(".");
-    // The allele frequencies of the TDT sets are written only where a
-    // marker has one, and these families give none.
+    // These families give no TDT trio: that set's file says so.
     for (const std::string& suffix : outputSuffixes) {
-        if (suffix != "_tdt_markerinfo_statistics.info") {
-            expected.push_back("study" + suffix);
-        }
+        expected.push_back("study" + suffix);
     }
     std::sort(expected.begin(), expected.end());
     const CommandResult result = test_support::runProgram("orlex", everyOutput + inputs());
@@ -241,8 +238,7 @@ TEST_F(OrlexOutputs, ARunWithoutAnAnalysisIsRefusedBeforeAnyFileIsRead) {
     ASSERT_EQ(statistics.status, 0) << statistics.output;
     std::vector<std::string> expected = entries;
     for (const std::string& suffix : outputSuffixes) {
-        if (suffix.find("_statistics.info") != std::string::npos &&
-            suffix != "_tdt_markerinfo_statistics.info") {
+        if (suffix.find("_statistics.info") != std::string::npos) {
             expected.push_back("study" + suffix);
         }
     }

@@ -35,6 +35,11 @@ class FamilyChecksTest : public test_support::TempDirTest {
     bool errorsFound = false;
 };
 
+// What the console shows after the blocks of a few errors.
+std::string listedIn(int errors) {
+    return "\nFamily errors found: " + std::to_string(errors) + ", all listed in family.err\n";
+}
+
 std::string loopLine(const std::string& pedigree) {
     return "(Atleast one marrige or consanguinty loop found from the pedigree " + pedigree + ")\n";
 }
@@ -98,7 +103,9 @@ TEST_F(FamilyChecksTest, PersonErrorsGiveOneBlockEach) {
         for (const PersonSpec& person : c.persons) {
             addPerson(checked, "7", person.id, person.father, person.mother, person.sex);
         }
-        EXPECT_EQ(writeErrors(checked), (c.alsoLoop ? loopLine("7") : "") + c.expected);
+        const int blocks = c.expected.find("\n####", 1) == std::string::npos ? 1 : 2;
+        EXPECT_EQ(writeErrors(checked),
+                  (c.alsoLoop ? loopLine("7") : "") + c.expected + listedIn(blocks));
         EXPECT_TRUE(errorsFound);
         EXPECT_EQ(readText("family.err"), c.expected);
         EXPECT_EQ(checked.familyErrorText.str(), "");
@@ -112,7 +119,7 @@ TEST_F(FamilyChecksTest, PedigreeOfTwoPersonsIsTooSmall) {
         "\n#### Pedigree 5 ####\nError: pedigree contains less than 3 members\n"
         "\n#### Pedigree 5 ####\nError: mother id is 0 but father id is not\n"
         "Father 1 Mother 0\nChild 2\n";
-    EXPECT_EQ(writeErrors(), expected);
+    EXPECT_EQ(writeErrors(), expected + listedIn(2));
     EXPECT_TRUE(errorsFound);
 }
 
@@ -125,7 +132,8 @@ TEST_F(FamilyChecksTest, PedigreeNotWholeSuppressesEveryOtherCheck) {
     addPerson(store, "2", "1", "0", "0", "1");
     addPerson(store, "2", "2", "0", "0", "1");
     addPerson(store, "2", "3", "1", "2", "1");
-    EXPECT_EQ(writeErrors(), "\n#### Pedigree 1 ####\nError: this pedigree is not whole\n");
+    EXPECT_EQ(writeErrors(),
+              "\n#### Pedigree 1 ####\nError: this pedigree is not whole\n" + listedIn(1));
     EXPECT_TRUE(errorsFound);
     EXPECT_TRUE(store.pedigreeNotWhole);
     EXPECT_FALSE(store.hasLoops);
@@ -141,7 +149,7 @@ TEST_F(FamilyChecksTest, OwnAncestorIsAnErrorThoughEveryParentIsPresent) {
     const std::string expected =
         "\n#### Pedigree 1 ####\nError: person is their own ancestor\nFather 5 Mother 2\n"
         "Child 4\n";
-    EXPECT_EQ(writeErrors(), expected);
+    EXPECT_EQ(writeErrors(), expected + listedIn(1));
     EXPECT_TRUE(errorsFound);
     EXPECT_EQ(readText("family.err"), expected);
 }
@@ -153,8 +161,70 @@ TEST_F(FamilyChecksTest, PedigreeWithoutFounderIsReportedAsACycle) {
     addPerson(store, "9", "4", "1", "2", "2");
     EXPECT_EQ(writeErrors(),
               "\n#### Pedigree 9 ####\nError: person is their own ancestor\nFather 3 Mother 4\n"
-              "Child 1\n");
+              "Child 1\n" +
+                  listedIn(1));
     EXPECT_TRUE(errorsFound);
+}
+
+// A file whose mother column comes before the father column: every child
+// of every pedigree gets two blocks. The console shows the first few, the
+// count of the rest, the hint and the file; the file has every block.
+TEST_F(FamilyChecksTest, SwappedParentColumnsGiveAShortReportWithAHint) {
+    const auto addSwappedFamily = [this](const std::string& pedigree) {
+        addPerson(store, pedigree, "1", "0", "0", "1");
+        addPerson(store, pedigree, "2", "0", "0", "2");
+        addPerson(store, pedigree, "3", "2", "1", "1");
+        addPerson(store, pedigree, "4", "2", "1", "2");
+    };
+    for (const char* pedigree : {"1", "2", "3", "4", "5"}) {
+        addSwappedFamily(pedigree);
+    }
+    const std::string console = writeErrors();
+    EXPECT_TRUE(errorsFound);
+    const std::string file = readText("family.err");
+    std::size_t fileBlocks = 0;
+    for (std::size_t at = file.find("\n####"); at != std::string::npos;
+         at = file.find("\n####", at + 1)) {
+        ++fileBlocks;
+    }
+    EXPECT_EQ(fileBlocks, 20u);
+    const std::string firstSix =
+        "\n#### Pedigree 1 ####\nError: father found but gender wrong\nFather 2 Mother 1\n"
+        "Child 3\n"
+        "\n#### Pedigree 1 ####\nError:  mother found but gender wrong\nFather 2 Mother 1\n"
+        "Child 3\n"
+        "\n#### Pedigree 1 ####\nError: father found but gender wrong\nFather 2 Mother 1\n"
+        "Child 4\n"
+        "\n#### Pedigree 1 ####\nError:  mother found but gender wrong\nFather 2 Mother 1\n"
+        "Child 4\n"
+        "\n#### Pedigree 2 ####\nError: father found but gender wrong\nFather 2 Mother 1\n"
+        "Child 3\n"
+        "\n#### Pedigree 2 ####\nError:  mother found but gender wrong\nFather 2 Mother 1\n"
+        "Child 3\n";
+    EXPECT_EQ(file.substr(0, firstSix.size()), firstSix);
+    EXPECT_EQ(console, firstSix +
+                           "\n... and 14 more family errors\n"
+                           "\nEvery parent of the wrong sex is a woman in a child's father column "
+                           "with a man in its mother column: the father and mother columns may be "
+                           "swapped. The pedigree file gives the father's id before the mother's; "
+                           "swap the two columns and run again.\n" +
+                           listedIn(20));
+}
+
+// One parent of the wrong sex that a swap would not explain (a father who
+// is a woman beside a mother who is one too) keeps the hint away.
+TEST_F(FamilyChecksTest, NoSwapHintUnlessEveryWrongSexFitsASwap) {
+    for (const char* pedigree : {"1", "2"}) {
+        addPerson(store, pedigree, "1", "0", "0", "1");
+        addPerson(store, pedigree, "2", "0", "0", "2");
+        addPerson(store, pedigree, "3", "2", "1", "1");
+    }
+    addPerson(store, "3", "1", "0", "0", "2");
+    addPerson(store, "3", "2", "0", "0", "2");
+    addPerson(store, "3", "3", "1", "2", "1");
+    const std::string console = writeErrors();
+    EXPECT_EQ(console.find("may be swapped"), std::string::npos) << console;
+    EXPECT_NE(console.find(listedIn(5)), std::string::npos) << console;
 }
 
 TEST_F(FamilyChecksTest, MarriageAndConsanguinityLoopsAreFoundButNoError) {

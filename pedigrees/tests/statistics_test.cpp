@@ -629,7 +629,14 @@ TEST_F(StatisticsTest, StatisticsOfReadPedigreeFiles) {
     EXPECT_NE(readText("read_number_of_hrr_tdt_sibpair_peds.info")
                   .find("\nD2S123         2              0         1         \n"),
               std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists("read_tdt_markerinfo_statistics.info"));
+    // The set's file is written all the same, saying why it has no counts,
+    // so that an earlier run's file of the name cannot stay beside this set.
+    const std::string tdt = readText("read_tdt_markerinfo_statistics.info");
+    EXPECT_EQ(tdt.find("Marker "), std::string::npos) << tdt;
+    EXPECT_NE(tdt.find("\nNo marker has a TDT trio (an affected child with a heterozygous "
+                       "parent): the set is empty, and there are no counts to list\n"),
+              std::string::npos)
+        << tdt;
 }
 
 TEST_F(StatisticsTest, WriteStatisticsGoesOnPastUnopenableFiles) {

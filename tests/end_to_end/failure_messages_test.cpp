@@ -34,6 +34,9 @@ class FailureMessages : public test_support::TempDirTest,
         test_support::writeText("bad_sum.dat",
                                 "2 0 0 5\n0 0 0 0\n1 2\n1 2\n0.99 0.01\n1\n0.01 0.95 0.95\n"
                                 "3 2\n0.5 0.3\n0 0\n0.1\n1 0.02 0.49\n");
+        test_support::writeText("bad_trait_sum.dat",
+                                "2 0 0 5\n0 0 0 0\n1 2\n1 2\n0.90 0.01\n1\n0.01 0.95 0.95\n"
+                                "3 2\n0.5 0.5\n0 0\n0.1\n1 0.02 0.49\n");
         test_support::writeText("bad.model", "0 x 1\n0.01 0.95 0.95\n");
         test_support::writeText("none.phen", "0\n");
         test_support::writeText("count.gt", "2\ncontrol01 1  1 1  3 1\n");
@@ -155,9 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--singlepoint --post --ped families.ped --map markers.map --dat bad_sum.dat",
                 "Error: The allele frequencies of marker D1S101 (line 9 of LINKAGE locus file "
                 "bad_sum.dat) sum to 0.8"},
-        Failure{"vantrel", vantrelInput + " --datafile bad_sum.dat",
-                "Error: The allele frequencies of marker D1S101 (line 9 of LINKAGE locus file "
-                "bad_sum.dat) sum to 0.8"},
+        // vantrel takes only the trait locus from the file, and checks only it.
+        Failure{"vantrel", vantrelInput + " --datafile bad_trait_sum.dat",
+                "Error: The allele frequencies of locus 1 (line 5 of LINKAGE locus file "
+                "bad_trait_sum.dat) sum to 0.91"},
         // Selections that name nothing read.
         Failure{"orlex", singlepoint + " --marker NOPE",
                 "Error: Cannot find given marker NOPE (--marker) in the map file markers.map"},
@@ -262,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         PedigreeFault{"vantrel",
                       "--pedigreefile split.pre --mapfile markers.map --dom",
                       {"Error: this pedigree is not whole",
-                       "Error: Reading the pedigree file split.pre failed"}}));
+                       "Error: Reading the pedigree file split.pre failed: its family errors are "
+                       "listed in family.err"}}));
 
 // orlex refuses a pre-MAKEPED file with a Mendelian error (child 3 of
 // pedigree 1 is 4/4 at D1S101, from parents 1/2 and 3/3) naming only ways on

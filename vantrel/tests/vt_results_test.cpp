@@ -139,7 +139,7 @@ TEST_F(VTResultsBlocks, ConsoleBlockOfOneMarker) {
     testing::internal::CaptureStdout();
     results.printInterMediateResults("D7S1");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\nLinkage LOD Score is 434.294\n\np-values:\n\n"
+              "\nLinkage LOD Score is 434.294482\n\np-values:\n\n"
               "       Linkage    LD|Linkage  LD|NoLinkage    Linkage|LD    LD+Linkage\n"
               "  0.000000e+00      0.001000  1.000000e-07  0.000000e+00  0.000000e+00\n\n");
 }
