@@ -195,64 +195,54 @@ bool Pedigrees::personCreateHrrPedigrees(Person* root, Pedigree* pedigree,
     });
 }
 
+// A rule below: the child, typed and of the phenotype value, with both
+// parents in the pedigree and as many of them typed as the rule accepts,
+// gives its trio.
+template <typename TypedParents>
+static bool takeHrrTrio(Pedigrees& store, Person* child, const Pedigree& pedigree,
+                        const std::string& phenotypeName, const std::string& markerIndex,
+                        const std::string& value, TypedParents accepts) {
+    if (!isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, value)) {
+        return false;
+    }
+    const Parents parents = parentsOf(*child, pedigree);
+    if (!parents.bothFound() || !accepts(parents.typedCount(markerIndex))) {
+        return false;
+    }
+    store.copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
+    return true;
+}
+
 // Rule 1: an affected typed child with both parents typed.
 bool Pedigrees::personCreateHrrPedigreesOne(Person* child, Pedigree* pedigree,
                                             const std::string& phenotypeName,
                                             const std::string& markerIndex) {
-    if (!isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
-        return false;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        return true;
-    }
-    return false;
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "2",
+                       [](int typed) { return typed == 2; });
 }
 
 // Rule 2: an affected typed child with at least one parent typed.
 bool Pedigrees::personCreateHrrPedigreesTwo(Person* child, Pedigree* pedigree,
                                             const std::string& phenotypeName,
                                             const std::string& markerIndex) {
-    if (!isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
-        return false;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) >= 1) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        return true;
-    }
-    return false;
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "2",
+                       [](int typed) { return typed >= 1; });
 }
 
 // Rule 3: an affected typed child whose parents are both untyped.
 bool Pedigrees::personCreateHrrPedigreesThree(Person* child, Pedigree* pedigree,
                                               const std::string& phenotypeName,
                                               const std::string& markerIndex) {
-    if (!isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
-        return false;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) == 0) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        return true;
-    }
-    return false;
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "2",
+                       [](int typed) { return typed == 0; });
 }
 
 // Rule 4: an unaffected typed child with both parents typed.
 bool Pedigrees::personCreateHrrPedigreesFour(Person* child, Pedigree* pedigree,
                                              const std::string& phenotypeName,
                                              const std::string& markerIndex) {
-    if (!isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "1")) {
-        return false;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        return true;
-    }
-    return false;
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "1",
+                       [](int typed) { return typed == 2; });
 }
 
 void Pedigrees::singletonPedigree(Pedigree* pedigree, const std::string& phenotypeName,
