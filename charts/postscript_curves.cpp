@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstddef>
 #include <ostream>
 #include <vector>
 
@@ -73,6 +74,30 @@ void writeMarkerMarks(std::ostream& out, const PostScriptPage& page, const Curve
         out << "95 " << y << " moveto 105 " << y << " lineto \n";
         out << "stroke  0.9 setlinewidth \n";
     }
+}
+
+// The markers of a map page, named inside the frame beside its position
+// axis, where the position ticks' own labels (outside it) cannot be
+// overprinted. A name that would touch the one before it (markers less than
+// a line apart) moves to the right of it.
+void writeMapMarkerNames(std::ostream& out, const PostScriptPage& page, const CurveScale& scale) {
+    constexpr double fontSize = 8.0;
+    constexpr double left = 100.0;
+    double previousY = -1e9;
+    double x = left;
+    for (const std::string& name : page.markerNames) {
+        const double y = postScriptReal(scale.positionCoordinate(page.markerPositions.at(name)));
+        x = std::fabs(y - previousY) < fontSize + 2 ? x : left;
+        // Above the mark, or below it at the top of the frame.
+        const double baseline = y + fontSize + 2 > 700.0 ? y - fontSize - 1 : y + 2;
+        out << left << ' ' << y << " moveto " << left + 8 << ' ' << y << " lineto stroke\n";
+        out << "8 scaleTimes " << x + 3 << ' ' << baseline << " moveto (" << postScriptText(name)
+            << ")show \n";
+        // Times at 8 points is under 0.6 of its size wide per character.
+        x += 3 + 0.6 * fontSize * static_cast<double>(name.size()) + 4;
+        previousY = y;
+    }
+    out << "stroke  0.9 setlinewidth \n";
 }
 
 // Bezier segments through every second point; returns the point with the
@@ -191,22 +216,41 @@ void PostScript::writeMapCurvePage(const PostScriptPage& page, int pageNumber) {
     if (page.curveXValues.size() != page.curveYValues.size()) {
         return;
     }
-    // Two copies of the last point let the segments, which end on every
-    // second point, reach the last real one. They stand on it: any step
-    // beyond it would leave the page on a window narrower than the step.
-    std::vector<double> positions = page.curveXValues;
-    std::vector<double> values = page.curveYValues;
-    if (!positions.empty()) {
-        positions.insert(positions.end(), 2, positions.back());
-        values.insert(values.end(), 2, values.back());
-    }
     const CurveScale scale = mapScale(page);
     writeValueTicks(out, page, scale, tickLabelFontSize, true);
     writePageFrame(out);
     if (!page.markerNames.empty() && page.markerNames.size() == page.markerPositions.size()) {
-        writeMarkerMarks(out, page, scale);
+        writeMapMarkerNames(out, page, scale);
     }
-    const Point highest = writeCurve(out, curvePoints(positions, values, scale));
+    // An impossible point (a LOD of -inf) has no place on the chart: the
+    // curve is drawn in pieces of possible points, each extended by two
+    // copies of its last point so that the segments, which end on every
+    // second point, reach the last real one. The copies stand on it: any
+    // step beyond it would leave the page on a window narrower than the step.
+    Point highest{0.0, 0.0};
+    const auto& xs = page.curveXValues;
+    const auto& ys = page.curveYValues;
+    for (size_t start = 0; start < ys.size();) {
+        if (!std::isfinite(ys[start])) {
+            ++start;
+            continue;
+        }
+        size_t end = start;
+        while (end < ys.size() && std::isfinite(ys[end])) {
+            ++end;
+        }
+        std::vector<double> positions(xs.begin() + static_cast<std::ptrdiff_t>(start),
+                                      xs.begin() + static_cast<std::ptrdiff_t>(end));
+        std::vector<double> values(ys.begin() + static_cast<std::ptrdiff_t>(start),
+                                   ys.begin() + static_cast<std::ptrdiff_t>(end));
+        positions.insert(positions.end(), 2, positions.back());
+        values.insert(values.end(), 2, values.back());
+        const Point piece = writeCurve(out, curvePoints(positions, values, scale));
+        if (piece.x > highest.x) {
+            highest = piece;
+        }
+        start = end;
+    }
     // A step that does not move t (not positive, or lost in t's rounding)
     // would never reach the end of the axis.
     for (double t = page.xMin; t < page.xMax && t + page.xTickStep > t; t += page.xTickStep) {

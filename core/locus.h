@@ -62,6 +62,9 @@ class Locus {
     std::string name;
     bool xlinked = false;
     std::vector<double> alleleFrequencies;
+    // The line of a LINKAGE locus file that the frequencies start on; 0 for
+    // a locus that no file gave.
+    int frequencyLine = 0;
     int numberOfLiabClasses = 0;
     std::vector<std::vector<double>> femalePenetrances;
     std::vector<std::vector<double>> malePenetrances;

@@ -470,6 +470,7 @@ bool LocusFileParser::readFrequencies(Locus& locus, const std::string& label) {
     std::transform(frequencies.begin(), frequencies.end(), frequencies.begin(),
                    [sum](double frequency) { return frequency / sum; });
     locus.addAlleleFrequencies(frequencies);
+    locus.frequencyLine = firstLine;
     return true;
 }
 

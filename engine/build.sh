@@ -73,7 +73,8 @@ source "$engine_dir/build_common.sh"
 # The edits of the shared source, in order, by the names that
 # ORLEX_ENGINE_SKIP_STEPS takes. A name it does not know stops the build, so
 # a misspelt step never yields the normal engine under another name.
-readonly source_steps=(walk_pedigrees_alone check_sibship_before_storing scale_loop_passes_once)
+readonly source_steps=(walk_pedigrees_alone check_sibship_before_storing scale_loop_passes_once
+    leave_untyped_loci_untyped accept_unused_first_allele)
 skip_list="${ORLEX_ENGINE_SKIP_STEPS:-}"
 read -ra skipped_steps <<<"${skip_list//,/ }"
 for step in "${skipped_steps[@]}"; do

@@ -156,3 +156,43 @@ scale_loop_passes_once() {
     edit_once_between "$file" "$first" "$last" '^    ped_nuscales\[V\.thisped - 1\] = nuscale_count \* per_iter_scale;$' 's/= .*;$/= firstpassscale;/'
     edit_once_between "$file" "$first" "$last" '^    ped_nuscales\[V\.thisped - 1\] = V\.nuscale;$' 's/= .*;$/= firstpassscale;/'
 }
+
+# unknown "typed" everyone of a pedigree that nobody in is typed at a
+# numbered-allele locus as homozygous for allele 1 (when allele 1 has a
+# frequency above 0), so the analysis programs multiplied each founder's
+# likelihood by p1^2, p1 the frequency of allele 1: the pedigree's ln L came
+# out low by twice its number of founders times -ln p1 at each such locus.
+# LODs within a run were right, since the factor does not depend on theta;
+# every absolute ln L and -2 ln L was not. Such a locus is now left untyped,
+# so it contributes nothing and the trait part alone makes the likelihood.
+# The allele renumbering of the orlex programs (unknown's and the analysis
+# programs' own, which must agree) would then make it a locus of a single
+# allele, on which the fast LINKMAP's loop-breaker passes lose exactness (a
+# looped pedigree came out 8e-5 off in ln L); an untyped pedigree keeps
+# allele 1 and gathers the others in a second allele instead, as a pedigree
+# typed for allele 1 alone does.
+leave_untyped_loci_untyped() {
+    local dir="$1" pattern='if (WITH2->onefreq > 0\.0) {$' found file alleles
+    found="$(grep -c "^[[:space:]]*$pattern" "$dir/unknown.c" || true)"
+    [[ "$found" == 2 ]] || die "$dir/unknown.c has $found homozygous fillings of untyped loci, expected 2"
+    edit "$dir/unknown.c" "s/^\\([[:space:]]*\\)$pattern/\\1if (0) { \\/* untyped at this locus: left untyped *\\//"
+    for file in unknown.c iostuff.c; do
+        [[ "$file" == unknown.c ]] && alleles=maxallele || alleles=nallele
+        found="$(grep -c '^ *\/\*map old alleles to new alleles preserving present ones\*\/$' "$dir/$file" || true)"
+        [[ "$found" == 1 ]] || die "$dir/$file has $found allele renumberings, expected 1"
+        edit "$dir/$file" "s/^\\( *\\)\\/\\*map old alleles to new alleles preserving present ones\\*\\/\$/&\\n\\1for (old_all = 1; old_all <= templocus[locidx]->$alleles \\&\\& !ped_loc_all[pedidx][locidx][old_all].present; old_all++)\\n\\1  ;\\n\\1if (old_all > templocus[locidx]->$alleles) \\/*nobody typed: allele 1 and the rest*\\/\\n\\1  ped_loc_all[pedidx][locidx][1].present = 1;/"
+    done
+}
+
+# The analysis programs stopped, with no message but a warning about low
+# frequencies, when the first allele of any locus had frequency 0: an allele
+# of a numbered-allele locus that nobody carries may have any frequency, 0
+# included, and a later allele of frequency 0 was always taken. (orlex
+# refuses a frequency of 0 for an allele that someone carries before the
+# engine runs.) A trait locus keeps the stop.
+accept_unused_first_allele() {
+    local file="$1/cominputcode.c" found
+    found="$(grep -c '^[[:space:]]*if (j == 0) {$' "$file" || true)"
+    [[ "$found" == 1 ]] || die "$file has $found stops at a first frequency of 0, expected 1"
+    edit "$file" 's/^\([[:space:]]*\)if (j == 0) {$/\1if (j == 0 \&\& (WITH->which != binary_ || WITH->format != allformat)) {/'
+}

@@ -1,6 +1,7 @@
 // What the likelihood engine reported for one evaluation point of a run.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,24 @@ constexpr double impossibleLnLikeBound = -1e19;
 inline bool isImpossibleLnLike(double lnLike) {
     return lnLike <= impossibleLnLikeBound;
 }
+// The engine's stand-ins reach the records as what they mean: a likelihood
+// of 0 has ln and log10 -inf, -2 ln +inf and a LOD of -inf. Sums, maxima and
+// the heterogeneity LOD then treat such a point as impossible, and the
+// number format writes it "-inf" ("inf") wherever it is printed, where the
+// stand-in printed as four different finite numbers. Any value beyond the
+// bound scaled to the quantity is a stand-in.
+inline double impossibleAsInfinite(double value, double boundScale) {
+    const double bound = impossibleLnLikeBound * boundScale;
+    if (boundScale > 0 ? value <= bound : value >= bound) {
+        return boundScale > 0 ? -std::numeric_limits<double>::infinity()
+                              : std::numeric_limits<double>::infinity();
+    }
+    return value;
+}
+// The scales of the bound for ln, log10 and LOD, and -2 ln values.
+constexpr double lnScale = 1.0;
+constexpr double log10Scale = 0.4342944819032518;
+constexpr double minus2LnScale = -2.0;
 // What the by-family tables print, in place of a LOD, for a pedigree left
 // out of a point.
 constexpr const char* leftOutMark = "left out";
@@ -59,6 +78,12 @@ class FastlinkLikelihoods {
 
     // Readers pass the id as it stands in the engine's file.
     void addLikelihood(std::string_view id, double ln, double log10, double lod) {
+        if (isImpossibleLnLike(ln)) {
+            records.emplace_back(id, -std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity());
+            return;
+        }
         records.emplace_back(id, ln, log10, lod);
     }
     // Room for this many records, for a reader that knows how many follow.
@@ -70,10 +95,12 @@ class FastlinkLikelihoods {
     std::vector<std::string> getPedigreeNames() const;
     double getRecombinationFraction() const { return recombinationFraction; }
 
-    void setLnLikeTotal(double value) { lnLikeTotal = value; }
-    void setLog10Total(double value) { log10Total = value; }
-    void setMinus2LnLike(double value) { minus2LnLike = value; }
-    void setLodScore(double value) { lodScore = value; }
+    void setLnLikeTotal(double value) { lnLikeTotal = impossibleAsInfinite(value, lnScale); }
+    void setLog10Total(double value) { log10Total = impossibleAsInfinite(value, log10Scale); }
+    void setMinus2LnLike(double value) {
+        minus2LnLike = impossibleAsInfinite(value, minus2LnScale);
+    }
+    void setLodScore(double value) { lodScore = impossibleAsInfinite(value, log10Scale); }
     double getMinus2LnLike() const { return minus2LnLike; }
     double getLodScore() const { return lodScore; }
 

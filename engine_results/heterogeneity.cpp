@@ -21,8 +21,8 @@ double heterogeneityTerm(double lod, double alpha) {
         return 0.0;
     }
     if (alpha >= 1.0) {
-        // Also for a LOD whose power of ten vanishes (the engine gives an
-        // inconsistent pedigree ln L -1e20).
+        // The LOD itself, also where its power of ten vanishes or
+        // overflows: -inf for a pedigree impossible at the point.
         return lod;
     }
     const double power = std::pow(10.0, lod);

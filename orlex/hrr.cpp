@@ -142,6 +142,7 @@ void Hrr::countTrio(const Pedigree& trio, const std::string& phenotypeName) {
         return;
     }
     const auto& [child, control] = *counted;
+    countedPedigrees.insert(trio.key);
     HrrMarker& record = *currentMarker;
     record.addCaseCountForGenotype(record.getGenotypeName(child.first, child.second));
     record.addCaseAlleleCount(child.first);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ class HrrMarker {
     // Whether the test counted any trio; a marker without one has no
     // statistics or p-values.
     bool analysed() const { return caseGenotypeTotal > 0; }
+    // The degrees of freedom of the two statistics, from the K alleles that
+    // the counted trios hold: K - 1, and K(K+1)/2 - 1 for the genotypes
+    // those alleles form. The marker's allele list also carries the alleles
+    // of the persons of pedigrees without a countable trio, whom the tests
+    // never count: their alleles would add degrees of freedom and no counts.
+    int alleleDegreesOfFreedom() const;
+    int genotypeDegreesOfFreedom() const;
 
     // Log-likelihood of the counts with separate case and control
     // frequencies (H0) and with pooled ones (H1); type "genotype" or
@@ -138,6 +146,8 @@ class Hrr {
     std::vector<std::string> phenotypeNames;
     // The record the counting walk fills; null between markers.
     std::unique_ptr<HrrMarker> currentMarker;
+    // The pedigrees that gave a counted trio, at any marker and phenotype.
+    std::set<std::string> countedPedigrees;
     bool quiet = false;
 
   private:

@@ -113,10 +113,8 @@ PhenotypeBars barsOf(const HrrPhenotype& results, const MarkerMap& map) {
         bars.names.push_back(name);
         for (std::size_t kind = 0; kind < pValueKinds.size(); ++kind) {
             const bool alleleBased = kind < 2;
-            const int degreesOfFreedom =
-                static_cast<int>(alleleBased ? record.alleleNames.size()
-                                             : record.genotypeNames.size()) -
-                1;
+            const int degreesOfFreedom = alleleBased ? record.alleleDegreesOfFreedom()
+                                                     : record.genotypeDegreesOfFreedom();
             const double height = barHeight(record.*pValueKinds[kind].pValue,
                                             pValueKinds[kind].randomized, degreesOfFreedom);
             bars.heights[kind][name] = height;
@@ -183,8 +181,10 @@ bool Hrr::writeGenotypeAndAlleleCounts(const std::string& baseName) {
     std::ostream& out = file.outputBuffer;
     out << std::right << welcome() << "\n" << pedigrees->getCommonHeader();
     out << "HRR Pedigree statistics\n" << std::string(24, '=') << "\n";
-    out << "  # pedigrees          : " << pedigrees->getHrrPedigreeCount() << "\n"
-        << "  # persons            : " << pedigrees->getHrrPersonCount() << "\n\n";
+    // The pedigrees whose trio the tests counted, and the three persons of
+    // each trio; the set's other pedigrees gave the tests nothing.
+    out << "  # pedigrees          : " << countedPedigrees.size() << "\n"
+        << "  # persons            : " << 3 * countedPedigrees.size() << "\n\n";
     const MarkerMap* map = pedigrees->getMarkerMap();
     PostScript document;
     for (const std::string& phenotype : phenotypeNames) {

@@ -89,6 +89,23 @@ int HrrMarker::getControlAlleleCount(const std::string& allele) const {
     return countOf(controlAlleleCounts, allele);
 }
 
+// The alleles that the counted trios hold, cases and controls together.
+static int countedAlleles(const HrrMarker& record) {
+    const auto& names = record.alleleNames;
+    return static_cast<int>(std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+        return record.getCaseAlleleCount(name) + record.getControlAlleleCount(name) > 0;
+    }));
+}
+
+int HrrMarker::alleleDegreesOfFreedom() const {
+    return std::max(0, countedAlleles(*this) - 1);
+}
+
+int HrrMarker::genotypeDegreesOfFreedom() const {
+    const int alleles = countedAlleles(*this);
+    return std::max(0, alleles * (alleles + 1) / 2 - 1);
+}
+
 std::string HrrMarker::getGenotypeName(const std::string& first, const std::string& second) const {
     const auto position = [this](const std::string& allele) {
         return std::find(alleleNames.begin(), alleleNames.end(), allele) - alleleNames.begin();
@@ -388,8 +405,8 @@ void HrrMarker::Randomize() {
     }
     alleleRandomizedPValue = alleleHits / static_cast<double>(replicates);
     genotypeRandomizedPValue = genotypeHits / static_cast<double>(replicates);
-    alleleTheoreticalPValue = chipr(alleleLRT, static_cast<int>(alleles) - 1);
-    genotypeTheoreticalPValue = chipr(genotypeLRT, static_cast<int>(genotypes) - 1);
+    alleleTheoreticalPValue = chipr(alleleLRT, alleleDegreesOfFreedom());
+    genotypeTheoreticalPValue = chipr(genotypeLRT, genotypeDegreesOfFreedom());
 }
 
 // ---------------------------------------------------------------------------

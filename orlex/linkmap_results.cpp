@@ -2,6 +2,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -128,9 +129,17 @@ bool Linkmap::writeResults(std::string fileName) {
 
 PostScriptPage* multipointCurvePage(const std::vector<LinkmapLikelihoods*>& window, bool haldane) {
     auto* page = new PostScriptPage();
-    std::vector<std::string> labels;
+    // The window's markers at their map positions: the left marker of each
+    // interval at its start, and the right one of the last at its end.
+    std::vector<std::string> names;
     std::map<std::string, double> marks;
+    const auto mark = [&names, &marks](const std::string& name, double x) {
+        if (marks.emplace(name, x).second) {
+            names.push_back(name);
+        }
+    };
     double offset = 0.0;
+    const LinkmapLikelihoods* lastInterval = nullptr;
     for (const LinkmapLikelihoods* position : window) {
         const int trait = position->traitPosition;
         if (trait < 1 || trait >= static_cast<int>(position->markerNames.size())) {
@@ -140,16 +149,11 @@ PostScriptPage* multipointCurvePage(const std::vector<LinkmapLikelihoods*>& wind
             return haldane ? RecombinationFractionToHaldaneCentiMorgan(theta)
                            : RecombinationFractionToKosambiCentiMorgan(theta);
         };
+        mark(position->markerNames.at(static_cast<size_t>(trait - 1)), offset);
         for (const auto& evaluation : position->evaluations) {
             const double theta = evaluation->thetas.at(static_cast<size_t>(trait - 1));
-            const double x = offset + centiMorgan(theta);
-            page->curveXValues.push_back(x);
+            page->curveXValues.push_back(offset + centiMorgan(theta));
             page->curveYValues.push_back(position->lodScoreOf(*evaluation));
-            // The chart draws the marks only when every name has one position.
-            const std::string label = doubleToString(x);
-            if (marks.emplace(label, x).second) {
-                labels.push_back(label);
-            }
         }
         // The next interval starts at the right neighbour of this one, the
         // markers' own fraction, whether or not the engine's last step
@@ -160,12 +164,22 @@ PostScriptPage* multipointCurvePage(const std::vector<LinkmapLikelihoods*>& wind
             const double right = thetas.at(static_cast<size_t>(trait));
             offset += centiMorgan(left + right - 2.0 * left * right);
         }
+        lastInterval = position;
     }
-    page->setMarkerNamesAndPositions(labels, marks);
+    if (lastInterval != nullptr) {
+        mark(lastInterval->markerNames.at(static_cast<size_t>(lastInterval->traitPosition)),
+             offset);
+    }
+    page->setMarkerNamesAndPositions(names, marks);
 
-    const auto& ys = page->curveYValues;
-    const double highest = ys.empty() ? 0.0 : *std::max_element(ys.begin(), ys.end());
-    const double lowest = ys.empty() ? 0.0 : *std::min_element(ys.begin(), ys.end());
+    // Impossible points (LOD -inf) are left out of the curve, and the axis
+    // spans the possible ones.
+    std::vector<double> possible;
+    std::copy_if(page->curveYValues.begin(), page->curveYValues.end(), std::back_inserter(possible),
+                 [](double y) { return std::isfinite(y); });
+    const auto [lowestAt, highestAt] = std::minmax_element(possible.begin(), possible.end());
+    const double highest = possible.empty() ? 0.0 : *highestAt;
+    const double lowest = possible.empty() ? 0.0 : *lowestAt;
     page->yMax = highest < 3.0 ? 3.0 : std::trunc(highest) + 1;
     page->yMin = lowest > 0.0 ? -2.0 : std::trunc(lowest) - 1;
     if (page->curveXValues.empty()) {

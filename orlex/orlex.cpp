@@ -310,7 +310,9 @@ bool Orlex::readInputFiles() {
     if (modelFileGiven && !modelFile.empty() && !pedigrees->readModelFile(modelFile)) {
         return failed("Reading the model file " + modelFile + " failed");
     }
-    if (!readLocusModel() || (givenFrequencies && !pedigrees->checkDeclaredAlleles()) ||
+    if (!readLocusModel() ||
+        (givenFrequencies && (!pedigrees->checkDeclaredAlleles() ||
+                              !pedigrees->checkCarriedAllelesHaveFrequencies())) ||
         !checkLocusModel() || !pedigrees->checkEngineLimits() ||
         (singlepointAnalysis && nuclearAnalysis && !pedigrees->checkEngineFileLimits(true)) ||
         !checkLiabilityClasses() || !checkAffectionValues()) {

@@ -297,3 +297,45 @@ bool Pedigrees::checkDeclaredAlleles() const {
               << ": with --freq u the allele frequencies are the file's" << std::endl;
     return false;
 }
+
+bool Pedigrees::checkCarriedAllelesHaveFrequencies() const {
+    if (linkageLocusFile == nullptr || pedigreeTree == nullptr) {
+        return true;
+    }
+    for (int i = 0; i < markerCount; ++i) {
+        const std::string index = IntToString(i);
+        const Locus* locus = linkageLocusFile->getMarkerLocus(index);
+        if (locus == nullptr || locus->type != Locus::numberedAllelesType) {
+            continue;
+        }
+        const std::vector<double>& frequencies = locus->alleleFrequencies;
+        for (std::size_t k = 0; k < frequencies.size(); ++k) {
+            if (frequencies[k] > 0.0) {
+                continue;
+            }
+            const std::string allele = IntToString(static_cast<int>(k) + 1);
+            const Person* carrier = nullptr;
+            forEachPersonInOrder(pedigreeTree->root, [&](const Pedigree&, const Person& person) {
+                const Marker* genotype = person.getMarker(index);
+                if (genotype != nullptr &&
+                    std::find(genotype->alleles.begin(), genotype->alleles.end(), allele) !=
+                        genotype->alleles.end()) {
+                    carrier = &person;
+                }
+                return carrier == nullptr;
+            });
+            if (carrier != nullptr) {
+                const auto [pedigreeId, personId] = fileIds(*carrier, convertedLinkageFormat);
+                std::cout << "Error: LINKAGE locus file " << linkageLocusFileName << ", line "
+                          << locus->frequencyLine << ": allele " << allele << " of marker "
+                          << markerMap->getMarkerName(index) << " has frequency 0, but person "
+                          << personId << " of pedigree " << pedigreeId << " in pedigree file "
+                          << pedigreeFileName
+                          << " carries it: with --freq u the allele frequencies are the file's"
+                          << std::endl;
+                return false;
+            }
+        }
+    }
+    return true;
+}

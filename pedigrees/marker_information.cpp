@@ -1,5 +1,6 @@
 // Allele counts per marker and group, and the new allele names 1..n.
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,37 @@ void collectGenotypedPersons(const Person* root, std::vector<const Person*>& per
     });
 }
 
+// The loop-breaker number (2, 3, ...) of a person of a LINKAGE pedigree
+// file's proband column; empty for anyone else.
+std::string loopBreakerNumber(const Person& person) {
+    const std::string& status = person.probandStatus;
+    const bool number = person.firstOffspringId != "-999" && !status.empty() &&
+                        status.size() < 10 &&
+                        std::all_of(status.begin(), status.end(),
+                                    [](unsigned char c) { return std::isdigit(c) != 0; });
+    return number && std::stoi(status) > 1 ? status : std::string();
+}
+
+// Leaves out of the persons from first on the copies of loop breakers that
+// counts do not take.
+void dropLoopBreakerCopies(std::vector<const Person*>& persons, std::size_t first,
+                           const Pedigree& pedigree) {
+    persons.erase(
+        std::remove_if(persons.begin() + static_cast<std::ptrdiff_t>(first), persons.end(),
+                       [&pedigree](const Person* person) {
+                           return isUncountedLoopBreakerCopy(*person, pedigree);
+                       }),
+        persons.end());
+}
+
 // The persons of a pedigree tree that have a genotype tree, pedigree by
-// pedigree in key order and each pedigree's persons in key order.
+// pedigree in key order and each pedigree's persons in key order, a loop
+// breaker once.
 void collectPedigreePersons(const Pedigree* root, std::vector<const Person*>& persons) {
     forEachRecordInOrder(root, [&persons](const Pedigree& pedigree) {
+        const std::size_t first = persons.size();
         collectGenotypedPersons(rootOf(pedigree.getPersonTree()), persons);
+        dropLoopBreakerCopies(persons, first, pedigree);
     });
 }
 
@@ -109,6 +136,23 @@ int markerNumber(const std::string& key, int markerCount) {
 }
 
 }  // namespace
+
+// A loop breaker stands in a LINKAGE pedigree file twice, both copies
+// carrying its number: once with its parents and once without them, where
+// its loop was cut. It is one person: its alleles and genotype are counted
+// once, and as a founder's only when it has no parents at all. So the copy
+// with parents counts (when neither has parents, the one first in key
+// order), and counts do not depend on which person breaks a loop.
+bool isUncountedLoopBreakerCopy(const Person& person, const Pedigree& pedigree) {
+    const std::string number = loopBreakerNumber(person);
+    if (number.empty() || !isFounder(person) || pedigree.getPersonTree() == nullptr) {
+        return false;
+    }
+    return firstRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& other) {
+               return &other != &person && loopBreakerNumber(other) == number &&
+                      (!isFounder(other) || other.key < person.key);
+           }) != nullptr;
+}
 
 void Pedigrees::createMarkerInfo() {
     delete markerInfo;

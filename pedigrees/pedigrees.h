@@ -41,6 +41,13 @@ inline constexpr double MINIMUM_COLLAPSE_ALLELE_FREQUENCY = 1e-05;
 // analysed beside it, never a trait of its own.
 inline constexpr const char* liabilityClassPhenotype = "LIABILITY_CLASS";
 
+// Whether the person of the pedigree is the copy of a loop breaker that
+// allele and genotype counts leave out: of a loop breaker's two copies in a
+// LINKAGE pedigree file (both carrying its number in the proband column),
+// the one without parents when the other has them, or else the later in key
+// order.
+bool isUncountedLoopBreakerCopy(const Person& person, const Pedigree& pedigree);
+
 class Pedigrees {
   public:
     MarkerMap* markerMap;
@@ -384,6 +391,13 @@ class Pedigrees {
     // naming the pedigree file, line, person, marker and allele, and false,
     // otherwise. Call it once the locus file is read, on alleles as read.
     bool checkDeclaredAlleles() const;
+    // With the locus file's frequencies, an allele of frequency 0 makes every
+    // pedigree that carries it impossible. "Error: " naming the locus file,
+    // the line of the marker's frequencies, the marker, the allele and a
+    // person who carries it, and false, when a carried allele has frequency
+    // 0; an allele of frequency 0 that nobody carries is no fault. Call it
+    // after checkDeclaredAlleles.
+    bool checkCarriedAllelesHaveFrequencies() const;
 
     // ---- Liability classes of the trait (liability_classes.cpp)
     // Whether every value of the phenotypes an analysis selects (the one

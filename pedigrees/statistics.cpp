@@ -36,9 +36,11 @@ bool isGenotyped(const Person& person, const std::string& index) {
 }
 
 // Counts the person's genotype at the marker into the genotype it matches.
-void countGenotype(const Person& person, Genotype* genotype, const std::string& index) {
+// A loop breaker's genotype counts once, as its alleles do.
+void countGenotype(const Pedigree& pedigree, const Person& person, Genotype* genotype,
+                   const std::string& index) {
     const Marker* marker = person.getMarker(index);
-    if (genotype == nullptr || marker == nullptr) {
+    if (genotype == nullptr || marker == nullptr || isUncountedLoopBreakerCopy(person, pedigree)) {
         return;
     }
     const std::string a = marker->getAllele(0);
@@ -263,9 +265,10 @@ void Pedigrees::countMarkersGenotypes(const std::string& index) {
     }
     record->createMarkerGenotypes();
     for (Genotype* genotype : record->genotypes) {
-        forEachPersonInOrder(pedigreeTree->root, [&](const Pedigree&, const Person& person) {
-            countGenotype(person, genotype, index);
-        });
+        forEachPersonInOrder(pedigreeTree->root,
+                             [&](const Pedigree& pedigree, const Person& person) {
+                                 countGenotype(pedigree, person, genotype, index);
+                             });
     }
     countMarkersGenotypeFreq(record, record->getGenotypes());
 }

@@ -548,7 +548,13 @@ TEST_F(PostScriptTest, MapPageExtendsTheCurveToItsLastPointAndRoundsTickLabels) 
     // first copy just right of the last point.
     EXPECT_EQ(count(text, "curveto stroke"), 5);
     EXPECT_NE(text.find("(0.33)show"), std::string::npos);
-    EXPECT_EQ(count(text, "\n95 "), 3);
+    // The markers are named inside the frame, clear of the position ticks'
+    // labels at x 70: M1 at the top, below its mark.
+    EXPECT_EQ(count(text, " moveto 108 "), 3);
+    EXPECT_NE(text.find("100 700 moveto 108 700 lineto stroke\n8 scaleTimes 103 691 moveto "
+                        "(M1)show \n"),
+              std::string::npos)
+        << text;
     // Twenty position ticks from 0 by 1 while below 20; zero line at 100 +
     // 400 * 2 / 6.
     EXPECT_EQ(count(text, "10 scaleTimes 70 "), 20);
@@ -564,6 +570,27 @@ TEST_F(PostScriptTest, MapPageOfOnePointDrawsOneSegment) {
     document.addPostScriptPage(page);
     ASSERT_TRUE(document.writeCurvePagesIntoPostScriptFileCorrectly("m.ps"));
     EXPECT_EQ(count(readText("m.ps"), "curveto stroke"), 1);
+    EXPECT_TRUE(renderPostScript("m.ps"));
+}
+
+// Impossible points (LOD -inf) leave a gap in the curve and no number of
+// their own; markers less than a line apart are named side by side.
+TEST_F(PostScriptTest, MapPageLeavesImpossiblePointsOutAndNamesCloseMarkersApart) {
+    PostScript document;
+    PostScriptPage* page = mapPage();
+    page->curveYValues[3] = -INFINITY;
+    page->curveYValues[4] = -INFINITY;
+    page->setMarkerNamesAndPositions({"M1", "M2", "M3"}, {{"M1", 0.0}, {"M2", 10.0}, {"M3", 10.1}});
+    document.addPostScriptPage(page);
+    ASSERT_TRUE(document.writeCurvePagesIntoPostScriptFileCorrectly("m.ps"));
+    const std::string text = readText("m.ps");
+    // Points 0 to 2 and 5 to 8, each with two copies of its last: 2 + 2 segments.
+    EXPECT_EQ(count(text, "curveto stroke"), 4);
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    // M2 at 400, M3 three points lower: M3 stands right of M2's name.
+    EXPECT_NE(text.find("8 scaleTimes 103 402 moveto (M2)show"), std::string::npos) << text;
+    EXPECT_NE(text.find("8 scaleTimes 119.6 399 moveto (M3)show"), std::string::npos) << text;
     EXPECT_TRUE(renderPostScript("m.ps"));
 }
 

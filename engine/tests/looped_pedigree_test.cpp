@@ -1,7 +1,8 @@
-// Pedigrees with loops, broken by unknown -l as the programs break them, run
-// through every analysis program of both sets: each pedigree's ln L must be
-// its exact likelihood, summed here over inheritance vectors and founder
-// alleles of the unbroken pedigree, independently of the engine.
+// Pedigrees with loops, broken by unknown -l as the programs break them, and
+// pedigrees untyped at a marker, run through every analysis program of both
+// sets: each pedigree's ln L must be its exact likelihood, summed here over
+// inheritance vectors and founder alleles of the unbroken pedigree,
+// independently of the engine.
 
 #include <algorithm>
 #include <array>
@@ -235,7 +236,7 @@ std::string preMakeped(const std::vector<Pedigree>& pedigrees, std::size_t marke
 }
 
 class LoopedPedigreeTest : public test_support::TempDirTest {
-  protected:
+  public:
     // Converts the pedigrees, breaks their loops and runs the program as
     // orlex and vantrel do; returns the program's output.
     static std::string analyse(const std::string& program, const std::vector<Pedigree>& pedigrees,
@@ -288,6 +289,31 @@ double ilinkLnLikelihood(const std::string& finalFile) {
     return at == std::string::npos ? 0.0 : -0.5 * std::stod(finalFile.substr(at + 13));
 }
 
+// The one pedigree's ln L is the expected value in MLINK at every theta, in
+// LINKMAP (which takes both markers) and in ILINK, fast and slow builds alike.
+void expectEveryProgramGives(const std::vector<Pedigree>& pedigrees, const Model& model,
+                             double expected) {
+    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
+        const auto lns = lnLikelihoods(LoopedPedigreeTest::analyse(
+            program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
+        ASSERT_EQ(lns.size(), 5u) << program;
+        for (const auto& [key, ln] : lns) {
+            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
+        }
+    }
+    for (const std::string program : {"linkmaporlex", "linkmaporlexslow"}) {
+        const auto lns = lnLikelihoods(LoopedPedigreeTest::analyse(
+            program, pedigrees, 2, datafile(model, 2, 4, "1 0.05 1\n")));
+        ASSERT_FALSE(lns.empty()) << program;
+        for (const auto& [key, ln] : lns) {
+            EXPECT_NEAR(ln, expected, 1e-6) << program;
+        }
+    }
+    EXPECT_NEAR(ilinkLnLikelihood(LoopedPedigreeTest::analyse("ilinkvant", pedigrees, 1,
+                                                              datafile(model, 1, 3, "0\n0 0\n"))),
+                expected, 1e-6);
+}
+
 // A person of the fixtures, typed at two markers.
 Person person(const char* id, const char* father, const char* mother, int sex, int affection,
               Genotype first = {0, 0}, Genotype second = {0, 0}) {
@@ -307,25 +333,29 @@ Pedigree firstCousins(Genotype child) {
 TEST_F(LoopedPedigreeTest, InbredChildOfFirstCousinsHasTheHardyWeinbergDeficit) {
     // Only the cousins' child is typed, 1/2 at a marker of two alleles of
     // frequency 0.5; with inbreeding coefficient 1/16, P = 2pq (1 - 1/16).
-    // LINKMAP, which takes a second marker, is checked on the pedigrees of the
-    // next test: a marker untyped in a whole pedigree gets a founder factor of
-    // its own from the engine's allele renumbering, loop or not.
+    // LINKMAP takes the second marker too, at which nobody is typed: it adds
+    // nothing.
     const double expected = std::log(2 * 0.25 * (1 - 1.0 / 16));
     const Model model{{0.99, 0.01}, {0.0, 1.0, 1.0}, {{0.5, 0.5}, {0.5, 0.5}}, {0.1, 0.2}};
     const std::vector<Pedigree> pedigrees = {firstCousins({1, 2})};
     EXPECT_NEAR(exactLnLikelihood(pedigrees[0], model), expected, 1e-12);
 
-    for (const std::string program : {"mlinkorlex", "mlinkorlexslow"}) {
-        const auto lns =
-            lnLikelihoods(analyse(program, pedigrees, 1, datafile(model, 1, 5, "1 0.1 0.45\n")));
-        ASSERT_EQ(lns.size(), 5u) << program;
-        for (const auto& [key, ln] : lns) {
-            EXPECT_NEAR(ln, expected, 1e-6) << program << " theta " << key.first[0];
-        }
-    }
-    EXPECT_NEAR(
-        ilinkLnLikelihood(analyse("ilinkvant", pedigrees, 1, datafile(model, 1, 3, "0\n0 0\n"))),
-        expected, 1e-6);
+    expectEveryProgramGives(pedigrees, model, expected);
+}
+
+// A trio nobody in is typed, the father affected by a disease of allele
+// frequency 0.01 and penetrances 0, 1, 1: the markers add nothing, so
+// ln L = ln(1 - 0.99^2) in every program (the engine once made each founder
+// homozygous for allele 1 at such a marker, adding 4 ln 0.5 per marker).
+TEST_F(LoopedPedigreeTest, APedigreeUntypedAtItsMarkersHasItsTraitLikelihoodAlone) {
+    const double expected = std::log(1 - 0.99 * 0.99);
+    const Model model{{0.99, 0.01}, {0.0, 1.0, 1.0}, {{0.5, 0.5}, {0.3, 0.7}}, {0.1, 0.2}};
+    const std::vector<Pedigree> trio = {
+        {person("1", "0", "0", 1, 2), person("2", "0", "0", 2, 0), person("3", "1", "2", 1, 0)}};
+    EXPECT_NEAR(exactLnLikelihood(trio[0], model), expected, 1e-12);
+    EXPECT_NEAR(expected, -3.917036, 5e-7);
+
+    expectEveryProgramGives(trio, model, expected);
 }
 
 // One first-cousin pedigree, a nuclear family and one double-first-cousin

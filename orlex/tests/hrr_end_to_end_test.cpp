@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <regex>
@@ -319,6 +321,74 @@ TEST_F(HrrRun, CompleteTrioIsCountedAndAMarkerWithoutOneIsMarkedNotAnalysed) {
     const std::string chart = readText("orlex_hrr.ps");
     EXPECT_TRUE(contains(chart, "(M1)")) << chart.substr(0, 2000);
     EXPECT_FALSE(contains(chart, "(M2)"));
+    renderEveryChart();
+}
+
+// Six trios with alleles 1 to 3 (father, mother, affected child; the child
+// takes the father's first and the mother's first allele) and a seventh
+// pedigree with no countable trio: its affected child 1/4 has only its
+// father typed, 4/4. Cases 1/1 x3, 1/2 x2, 1/3; controls 2/3 x2, 3/3 x2,
+// 2/2, 1/2: every genotype of alleles 1 to 3 is counted, allele 4 never.
+// The degrees of freedom are those of the counted alleles 1 to 3 (2, and 5
+// for their six genotypes), not of the 4 alleles the set holds (3 and 9).
+TEST_F(HrrRun, DegreesOfFreedomComeFromTheCountedTriosAlone) {
+    const std::vector<std::array<const char*, 3>> trios = {
+        {"1 2", "1 3", "1 1"}, {"1 2", "1 2", "1 1"}, {"1 3", "2 3", "1 2"},
+        {"1 3", "1 3", "1 1"}, {"2 3", "1 2", "2 1"}, {"1 2", "3 1", "1 3"}};
+    std::ostringstream pedigree;
+    for (std::size_t t = 0; t < trios.size(); ++t) {
+        const std::size_t id = t + 1;
+        pedigree << id << " 1 0 0 3 0 0 1 1 1  " << trios[t][0] << "\n"
+                 << id << " 2 0 0 3 0 0 2 0 1  " << trios[t][1] << "\n"
+                 << id << " 3 1 2 0 0 0 1 0 2  " << trios[t][2] << "\n";
+    }
+    pedigree << "7 1 0 0 3 0 0 1 1 1  4 4\n7 2 0 0 3 0 0 2 0 1  0 0\n7 3 1 2 0 0 0 1 0 2  1 4\n";
+    writeText("six_trios.ped", pedigree.str());
+    writeText("one_marker.map", "CHROMOSOME haldane MARKER\n1 0.0 M1\n");
+    const CommandResult result = orlex("--hrrrand --quiet", "six_trios.ped", "one_marker.map");
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    // 2 sum O ln(O / E) over the 2 x K table of case and control counts.
+    const auto statistic = [](const std::vector<std::array<double, 2>>& table) {
+        double cases = 0, controls = 0;
+        for (const auto& [caseCount, controlCount] : table) {
+            cases += caseCount;
+            controls += controlCount;
+        }
+        double sum = 0;
+        for (const auto& [caseCount, controlCount] : table) {
+            const double share = (caseCount + controlCount) / (cases + controls);
+            for (const auto& [observed, total] :
+                 {std::pair{caseCount, cases}, std::pair{controlCount, controls}}) {
+                sum += observed > 0 ? observed * std::log(observed / (share * total)) : 0.0;
+            }
+        }
+        return 2 * sum;
+    };
+    const double alleleLrt = statistic({{9, 1}, {2, 5}, {1, 6}});
+    const double genotypeLrt = statistic({{3, 0}, {2, 1}, {1, 0}, {0, 1}, {0, 2}, {0, 2}});
+    // Closed forms: 2 degrees exp(-x/2); 5 degrees as genotypeTail().
+    const double alleleTail = std::exp(-alleleLrt / 2);
+    const double s = std::sqrt(genotypeLrt);
+    const double genotypeTail =
+        std::erfc(s / std::sqrt(2.0)) +
+        2 * std::exp(-genotypeLrt / 2) / std::sqrt(2 * M_PI) * (s + s * genotypeLrt / 3);
+
+    const auto console = tableRows(
+        result.output, "\nHaplotype Relative Risk\nPhenotype: DISEASE_LOCUS\n" + pValueHeader);
+    ASSERT_EQ(console.count("M1"), 1u) << result.output;
+    const std::vector<double>& row = console.at("M1");
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_NEAR(row[1], alleleTail, 1e-6);
+    EXPECT_NEAR(row[3], genotypeTail, 1e-6);
+
+    const std::string report = readText("orlex_hrr.out");
+    EXPECT_TRUE(contains(report, "  # pedigrees          : 6\n  # persons            : 18\n"))
+        << report;
+    std::ostringstream lrts;
+    lrts << std::fixed << std::setprecision(6) << "Genotype-Based LRT             : "
+         << genotypeLrt << "\nAllele-Based LRT               : " << alleleLrt << "\n";
+    EXPECT_TRUE(contains(report, lrts.str())) << report;
     renderEveryChart();
 }
 

@@ -56,7 +56,11 @@ class HrrResultFiles : public test_support::TempDirTest {
         record->genotypeTheoreticalPValue = p.genotypeTheoretical;
         if (countedTrio) {
             record->addCaseCountForGenotype("1/2");
+            record->addCaseAlleleCount("1");
+            record->addCaseAlleleCount("2");
             record->addControlCountForGenotype("1/1");
+            record->addControlAlleleCount("1");
+            record->addControlAlleleCount("1");
         }
         HrrMarker& kept = *record;
         hrr.phenotypes[phenotype]->addHrrMarker(IntToString(index), std::move(record));

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -252,8 +254,13 @@ TEST_F(ImpossiblePedigreeRun, MultipointWindowHoldsTheOtherPedigreesOnly) {
     ASSERT_EQ(lods.size(), 17u);
     ASSERT_EQ(lods.size(), expected.size());
     for (size_t i = 0; i < lods.size(); ++i) {
-        // The engine prints -2 ln(like) with six significant digits.
-        EXPECT_NEAR(lods[i], expected[i], 2e-4) << "evaluation " << i + 1;
+        // The engine prints -2 ln(like) with six significant digits; with the
+        // trait on M1 pedigree 10's recombinants make both -inf.
+        if (std::isinf(expected[i])) {
+            EXPECT_EQ(lods[i], expected[i]) << "evaluation " << i + 1;
+        } else {
+            EXPECT_NEAR(lods[i], expected[i], 2e-4) << "evaluation " << i + 1;
+        }
     }
     EXPECT_FALSE(contains(readText("bad_multipoint.out"), "e+"));
 
@@ -265,7 +272,11 @@ TEST_F(ImpossiblePedigreeRun, MultipointWindowHoldsTheOtherPedigreesOnly) {
     const std::vector<std::string> hlods = wordsOf(alphaOne.back());
     ASSERT_EQ(hlods.size(), lods.size() + 1);
     for (size_t i = 0; i + 6 < lods.size(); ++i) {
-        EXPECT_NEAR(std::stod(hlods[i + 1]), lods[i], 2e-5) << "evaluation " << i + 1;
+        if (std::isinf(lods[i])) {
+            EXPECT_EQ(std::stod(hlods[i + 1]), lods[i]) << "evaluation " << i + 1;
+        } else {
+            EXPECT_NEAR(std::stod(hlods[i + 1]), lods[i], 2e-5) << "evaluation " << i + 1;
+        }
     }
     const std::vector<std::string> row7 =
         linesOfWord(readText("bad_multipoint_by_family.out"), "7");
@@ -405,6 +416,120 @@ TEST_F(NoPedigreeLeftRun, MultipointWindowWithoutAPedigreeIsMarkedInEveryFile) {
     EXPECT_TRUE(contains(chart, "%%Pages: 1\n"));
     EXPECT_FALSE(contains(chart, "MX"));
     EXPECT_TRUE(test_support::renderPostScript("bad/orlex_multipoint.ps"));
+}
+
+}  // namespace
+
+namespace {
+
+// hlod_families.ped under its fully penetrant dominant model: at M1 family
+// 10 has two recombinants, so with the trait at M1 (theta 0, or on the
+// marker in a multipoint window) it is impossible: its LOD, the study's and
+// the heterogeneity LOD at alpha 1 are minus infinity there, and -2 ln(like)
+// is plus infinity. Every file and the console write "-inf" ("inf"), no
+// number of the engine's stand-in (ln L -1e20) shows anywhere, and the
+// charts leave those points out.
+class ImpossiblePointRun : public orlex_test::HlodFamiliesRun {};
+
+// Every word of the text that reads as a number, with the line it stands on.
+std::vector<std::pair<double, std::string>> numbersOf(const std::string& text) {
+    std::vector<std::pair<double, std::string>> numbers;
+    for (const std::string& line : linesOf(text)) {
+        for (const std::string& word : wordsOf(line)) {
+            char* end = nullptr;
+            const double value = std::strtod(word.c_str(), &end);
+            if (end != word.c_str() && *end == '\0') {
+                numbers.emplace_back(value, line);
+            }
+        }
+    }
+    return numbers;
+}
+
+TEST_F(ImpossiblePointRun, ImpossiblePointsAreMinusInfinityEverywhereAndLeftOutOfTheCharts) {
+    const CommandResult result =
+        orlex("--singlepoint --hlod --byfamily --singlepointcurves --multipoint");
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::vector<std::pair<std::string, std::string>> texts = {{"console", result.output}};
+    std::vector<std::filesystem::path> charts;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() == ".out") {
+            texts.emplace_back(path.filename().string(), readText(path));
+        } else if (path.extension() == ".ps") {
+            charts.push_back(path);
+        }
+    }
+    ASSERT_EQ(texts.size(), 9u);  // the console and eight result files
+    int infinite = 0;
+    for (const auto& [name, text] : texts) {
+        for (const auto& [value, line] : numbersOf(text)) {
+            if (std::isinf(value)) {
+                ++infinite;
+            } else {
+                EXPECT_LT(std::fabs(value), 1e6) << name << ": " << line;
+            }
+        }
+    }
+    EXPECT_GT(infinite, 0);
+
+    const auto at = [](const std::string& text, const std::string& first) {
+        const std::vector<std::string> lines = linesOfWord(text, first);
+        return lines.empty() ? std::vector<std::string>{} : wordsOf(lines.front());
+    };
+    // The LOD table: theta 0 at M1, where M2 has no recombinant.
+    const std::vector<std::string> theta0 = at(readText("orlex_singlepoint_curves.out"), "0.00");
+    ASSERT_EQ(theta0.size(), 3u);
+    EXPECT_EQ(theta0[1], "-inf");
+    EXPECT_NEAR(std::stod(theta0[2]), 2 * std::log10(8.0), 1e-5);
+    // Family 10 at theta 0 of M1, its other thetas as derived.
+    const std::string byFamily = readText("orlex_singlepoint_by_family.out");
+    const std::vector<std::string> family10 =
+        wordsOf(linesOfWord(byFamily.substr(0, byFamily.find("Marker: M2")), "10").at(0));
+    ASSERT_EQ(family10.size(), 27u);
+    EXPECT_EQ(family10[1], "-inf");
+    EXPECT_NEAR(std::stod(family10[2]), familyLod(0.02, {4, 2}), 1e-5);
+    // Theta 0 of M1 under heterogeneity: family 2 adds log10(8 alpha + 1 -
+    // alpha), family 10 log10(1 - alpha); -inf at alpha 1, the best below it.
+    const std::string het = readText("orlex_singlepoint_het.out");
+    const std::vector<std::string> hetTheta0 =
+        wordsOf(linesOfWord(het.substr(0, het.find("Marker: M2")), "0").at(1));
+    ASSERT_EQ(hetTheta0.size(), 102u);
+    EXPECT_EQ(hetTheta0.back(), "-inf");
+    EXPECT_NEAR(std::stod(hetTheta0[51]), std::log10(4.5) + std::log10(0.5), 1e-5);
+
+    // The multipoint rows with the trait on M1: -2 ln(like) inf, LOD -inf,
+    // on the console and in the file alike.
+    for (const std::string& text : {result.output, readText("orlex_multipoint.out")}) {
+        const std::vector<std::string> onM1 = at(text, "0.000000");
+        ASSERT_EQ(onM1.size(), 4u) << text;
+        EXPECT_EQ(onM1[2], "inf");
+        EXPECT_EQ(onM1[3], "-inf");
+    }
+
+    // Every chart renders; every label it shows is a finite number or a
+    // name, and stands on the page.
+    ASSERT_EQ(charts.size(), 4u);
+    static const std::regex label(R"((-?[0-9.]+) (-?[0-9.]+) +moveto( -90 rotate)? \(([^)]*)\))");
+    for (const std::filesystem::path& chart : charts) {
+        EXPECT_TRUE(test_support::renderPostScript(chart)) << chart;
+        const std::string text = readText(chart);
+        static const std::regex notANumber("[^A-Za-z_](inf|nan)[^A-Za-z_]");
+        EXPECT_FALSE(std::regex_search(text, notANumber)) << chart;
+        int labels = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), label), end; it != end; ++it) {
+            ++labels;
+            const double x = std::stod((*it)[1]);
+            const double y = std::stod((*it)[2]);
+            EXPECT_TRUE(x >= 0 && x <= 612 && y >= 0 && y <= 792) << chart << ": " << it->str();
+            EXPECT_EQ((*it)[4].str().find("e+"), std::string::npos) << chart << ": " << it->str();
+        }
+        EXPECT_GT(labels, 0) << chart;
+    }
+    // The multipoint chart names both markers.
+    const std::string multipoint = readText("orlex_multipoint.ps");
+    EXPECT_TRUE(contains(multipoint, "(M1)show"));
+    EXPECT_TRUE(contains(multipoint, "(M2)show"));
 }
 
 }  // namespace

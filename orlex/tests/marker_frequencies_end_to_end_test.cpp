@@ -7,6 +7,8 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +168,134 @@ TEST_F(MarkerFrequencies, RescalingWarningNamesTheMarkerAndTheLine) {
                          "Warning: The allele frequencies of marker M2 (line 11 of LINKAGE locus "
                          "file rounded.dat) sum to 0.9996: they are rescaled to sum to 1\n"))
         << result.output;
+}
+
+// A frequency of 0 for an allele nobody carries changes nothing, whatever
+// the allele's number: with alleles 1 and 2 uncarried, 0 0.2 and 0.2 0 give
+// the results of the carried alleles 3 and 4 written 1 and 2 beside an
+// uncarried third allele of frequency 0.2. A frequency of 0 for a carried
+// allele would make every pedigree that carries it impossible: refused
+// before the engine runs, naming the locus file, the line and the marker.
+TEST_F(MarkerFrequencies, ZeroFrequencyIsTakenForAnAlleleNobodyCarriesOnly) {
+    const std::string analyses = "--singlepoint --multipoint --wsize 1 --map two.map --freq u ";
+    writeText("first.dat", locusFile("4", "0 0.2 0.4 0.4"));
+    writeText("second.dat", locusFile("4", "0.2 0 0.4 0.4"));
+    writeText("plain.dat", locusFile("3", "0.4 0.4 0.2"));
+    const CommandResult first =
+        orlex(analyses + "--ped recoded.pre --dat first.dat --prefix first");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const CommandResult second =
+        orlex(analyses + "--ped recoded.pre --dat second.dat --prefix second");
+    ASSERT_EQ(second.status, 0) << second.output;
+    const CommandResult plain = orlex(analyses + "--ped plain.pre --dat plain.dat --prefix plain");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    for (const char* suffix : {"_singlepoint.out", "_multipoint.out"}) {
+        const std::string expected = resultsOf(std::string("plain") + suffix);
+        EXPECT_FALSE(contains(expected, "not analysed")) << expected;
+        EXPECT_EQ(resultsOf(std::string("first") + suffix), expected) << suffix;
+        EXPECT_EQ(resultsOf(std::string("second") + suffix), expected) << suffix;
+    }
+
+    writeText("carried.dat", locusFile("2", "0.5 0.5", "0 1"));
+    const CommandResult carried =
+        orlex("--singlepoint --map two.map --ped plain.pre --dat carried.dat --freq u");
+    EXPECT_EQ(carried.status, 255) << carried.output;
+    EXPECT_TRUE(contains(carried.output,
+                         "Error: LINKAGE locus file carried.dat, line 11: allele 1 of marker M2 "
+                         "has frequency 0, but person 1 of pedigree 1 in pedigree file plain.pre "
+                         "carries it: with --freq u the allele frequencies are the file's\n"))
+        << carried.output;
+    EXPECT_FALSE(std::filesystem::exists("orlex_singlepoint.out"));
+}
+
+// A first-cousin loop (7 and 8, children of sibs 3 and 4, are 9's parents)
+// broken at 7 or at 8: the breaker stands twice in the file, once with its
+// parents and once, as person 17, without them. Both breakers are typed,
+// with different genotypes, so a copy counted as a second person (or, with
+// --freq f, as a founder) would move the frequencies and every likelihood.
+const char* const brokenAtSeven =
+    "1 1 0 0 3 0 0 1 0 0  1 2  1 1\n"
+    "1 2 0 0 3 0 0 2 0 0  3 4  1 2\n"
+    "1 3 1 2 7 4 4 1 0 0  0 0  0 0\n"
+    "1 4 1 2 8 0 0 2 0 0  0 0  0 0\n"
+    "1 5 0 0 7 0 0 2 0 0  0 0  0 0\n"
+    "1 6 0 0 8 0 0 1 0 0  0 0  0 0\n"
+    "1 7 3 5 0 0 0 1 2 2  1 3  1 2\n"
+    "1 8 6 4 9 0 0 2 0 1  2 4  2 2\n"
+    "1 9 17 8 11 0 0 2 0 2  3 4  1 2\n"
+    "1 10 0 0 11 0 0 1 0 1  1 1  2 2\n"
+    "1 11 10 9 0 12 12 1 0 2  1 3  1 2\n"
+    "1 12 10 9 0 13 13 2 0 2  1 3  2 2\n"
+    "1 13 10 9 0 14 14 1 0 1  1 4  2 2\n"
+    "1 14 10 9 0 15 15 2 0 2  1 3  1 2\n"
+    "1 15 10 9 0 16 16 1 0 1  1 4  2 2\n"
+    "1 16 10 9 0 0 0 2 0 1  1 4  1 2\n"
+    "1 17 0 0 9 0 0 1 2 2  1 3  1 2\n";
+
+// The same pedigree broken at 8.
+std::string brokenAtEight() {
+    std::string text = brokenAtSeven;
+    const std::vector<std::pair<std::string, std::string>> changes = {
+        {"1 7 3 5 0 0 0 1 2 2", "1 7 3 5 9 0 0 1 0 2"},
+        {"1 8 6 4 9 0 0 2 0 1", "1 8 6 4 0 0 0 2 2 1"},
+        {"1 9 17 8 11", "1 9 7 17 11"},
+        {"1 17 0 0 9 0 0 1 2 2  1 3  1 2", "1 17 0 0 9 0 0 2 2 1  2 4  2 2"}};
+    for (const auto& [from, to] : changes) {
+        text.replace(text.find(from), from.size(), to);
+    }
+    return text;
+}
+
+// The file's text with its dates made equal.
+std::string undated(const std::filesystem::path& file) {
+    static const std::regex date(
+        "(Date : |\\()[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]{2} [0-9:]{8} [0-9]{4}");
+    return std::regex_replace(readText(file), date, "$1-");
+}
+
+TEST_F(MarkerFrequencies, ALoopBreakerIsCountedOnceWhicheverPersonBreaksTheLoop) {
+    namespace fs = std::filesystem;
+    for (const char* folder : {"seven", "eight"}) {
+        fs::create_directory(folder);
+        writeText(std::string(folder) + "/study.map",
+                  "CHROMOSOME haldane MARKER\n1 0.0 M1\n1 10.0 M2\n");
+        writeText(std::string(folder) + "/study.model", "0 0.01 1\n0.01 0.9 0.9\n");
+    }
+    writeText("seven/study.ped", brokenAtSeven);
+    writeText("eight/study.ped", brokenAtEight());
+    for (const char* code : {"a", "f"}) {
+        SCOPED_TRACE(code);
+        for (const char* folder : {"seven", "eight"}) {
+            const CommandResult run = test_support::runShell(
+                std::string("cd ") + folder +
+                " && orlex --singlepoint --hlod --byfamily --multipoint --stats --post "
+                "--ped study.ped --map study.map --model study.model --freq " +
+                code + " --prefix " + code);
+            ASSERT_EQ(run.status, 0) << run.output;
+        }
+        // Counted by hand over the twelve typed persons, 7 and 8 once each:
+        // alleles 1 to 4 of M1 10, 2, 6 and 6 times in 24; among the
+        // founders 1, 2 and 10 (not the copy) 3, 1, 1 and 1 in 6.
+        const std::string counted =
+            readText(std::string("seven/") + code + "_markerinfo_statistics.info");
+        EXPECT_TRUE(contains(counted,
+                             "     1     10  0.416667           3  0.500000        7  0.583333 "
+                             "         3  0.250000             1\n"))
+            << counted;
+        int compared = 0;
+        for (const auto& entry : fs::directory_iterator("seven")) {
+            const fs::path name = entry.path().filename();
+            // The pedigree statistics count the lines of the file: each
+            // breaker's copy is a line of its own, with its own phenotype.
+            if (name.string().rfind(std::string(code) + "_", 0) != 0 ||
+                name.string() == std::string(code) + "_pedigree_statistics.info") {
+                continue;
+            }
+            ++compared;
+            EXPECT_EQ(undated(entry.path()), undated(fs::path("eight") / name)) << name;
+        }
+        EXPECT_EQ(compared, 16);
+    }
 }
 
 }  // namespace

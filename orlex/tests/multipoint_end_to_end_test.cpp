@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -128,10 +129,16 @@ struct Position {
     std::vector<std::vector<double>> rows;  // thetas..., -2 ln(like), LOD
 };
 
+// The numbers of the line, "inf" and "-inf" included (a stream reads none).
 std::vector<double> numbers(const std::string& line) {
     std::istringstream words(line);
     std::vector<double> values;
-    for (double value = 0.0; words >> value;) {
+    for (std::string word; words >> word;) {
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (end == word.c_str()) {
+            break;
+        }
         values.push_back(value);
     }
     return values;
@@ -257,6 +264,34 @@ std::vector<std::vector<double>> fileRows(const std::string& text, const std::st
         rows.push_back(numbers(line));
     }
     return rows;
+}
+
+// A trio nobody in is typed (its father affected, the others of unknown
+// status) adds its trait part alone to the likelihood of every evaluation:
+// ln(f (1 - (1 - q)^2)), the father carrying the disease allele of
+// frequency q with penetrance f. The LODs stay those of the families.
+TEST_F(MultipointRun, APedigreeUntypedAtTheWindowsMarkersAddsItsTraitPartAlone) {
+    writeData(2);
+    const CommandResult families = orlex("");
+    ASSERT_EQ(families.status, 0) << families.output;
+    const auto without = fileRows(readText("orlex_multipoint.out"), "M1 M2 ");
+    writeText("families.ped", pedigreeFile(2) +
+                                  "9 1 0 0 3 0 0 1 0 2  0 0  0 0\n"
+                                  "9 2 0 0 3 0 0 2 0 0  0 0  0 0\n"
+                                  "9 3 1 2 0 0 0 1 0 0  0 0  0 0\n");
+    const CommandResult withTrio = orlex("");
+    ASSERT_EQ(withTrio.status, 0) << withTrio.output;
+    const auto with = fileRows(readText("orlex_multipoint.out"), "M1 M2 ");
+
+    const double q = 1e-5;
+    const double trio = -2 * std::log(0.8 * (1 - (1 - q) * (1 - q)));
+    ASSERT_EQ(with.size(), without.size());
+    ASSERT_GT(with.size(), 10u);
+    for (size_t row = 0; row < with.size(); ++row) {
+        ASSERT_EQ(with[row].size(), 4u);
+        EXPECT_NEAR(with[row][2] - without[row][2], trio, 2e-6) << "row " << row;
+        EXPECT_NEAR(with[row][3], without[row][3], 2e-6) << "row " << row;
+    }
 }
 
 TEST_F(MultipointRun, ThreeMarkersInOneWindowPeakAtTheMiddleMarker) {
@@ -582,8 +617,8 @@ std::vector<double> wholeNumbers(const std::string& line) {
 }
 
 // Full penetrance: the unaffected third child carries the grandfather's
-// allele 1 at M1, so with the trait at M1 the family is impossible and the
-// engine gives its floor, ln L = -1e20: a LOD of about -4.3e19.
+// allele 1 at M1, so with the trait at M1 the family is impossible (the
+// engine's stand-in ln L -1e20): -2 ln(like) inf and a LOD of -inf.
 TEST_F(MultipointRun, AnImpossibleEvaluationKeepsEveryColumnApart) {
     writeData(2,
               "1 1 0 0 3 0 0 1 0 2  1 1  1 1\n"
@@ -599,7 +634,9 @@ TEST_F(MultipointRun, AnImpossibleEvaluationKeepsEveryColumnApart) {
     const std::vector<Position> positions = consoleTables(result.output);
     ASSERT_EQ(positions.size(), 3u) << result.output;
     // The trait at M1: the first evaluation of the second position.
-    EXPECT_LT(lodOf(positions[1].rows.front()), -1e19) << result.output;
+    ASSERT_EQ(positions[1].rows.front().size(), 4u) << result.output;
+    EXPECT_EQ(positions[1].rows.front()[2], std::numeric_limits<double>::infinity());
+    EXPECT_EQ(lodOf(positions[1].rows.front()), -std::numeric_limits<double>::infinity());
 
     // Two thetas, -2 ln(like) and the LOD on every line of the console and
     // of the file.
@@ -620,7 +657,8 @@ TEST_F(MultipointRun, AnImpossibleEvaluationKeepsEveryColumnApart) {
     for (size_t alpha = 1; alpha < het.size(); ++alpha) {
         EXPECT_EQ(wholeNumbers(het[alpha]).size(), evaluations + 1) << het[alpha];
     }
-    EXPECT_LT(wholeNumbers(het.back())[positions[0].rows.size() + 1], -1e19);
+    EXPECT_EQ(wholeNumbers(het.back())[positions[0].rows.size() + 1],
+              -std::numeric_limits<double>::infinity());
     // The row numbers, then the family: its id and every row.
     const std::vector<std::string> byFamily =
         rowsAfter(readText("orlex_multipoint_by_family.out"), "Pedigreeid");

@@ -99,7 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
     Multipoint, CurvePageAxes,
     ::testing::Values(AxisCase{"LodsBetweenPointOneAndTwoPointFive", {0.1, 2.5}, 1.5, -2, 3, 0.1},
                       AxisCase{"SmallestMinusOnePointFive", {-1.5, 1.0}, 12.0, -2, 3, 1.0},
-                      AxisCase{"SmallestZeroLargestFourPointTwo", {0.0, 4.2}, 5.0, -1, 5, 0.5}),
+                      AxisCase{"SmallestZeroLargestFourPointTwo", {0.0, 4.2}, 5.0, -1, 5, 0.5},
+                      // Impossible points (a LOD of -inf) give the axis nothing.
+                      AxisCase{"ImpossiblePointsLeftOut",
+                               {-INFINITY, 0.1, -INFINITY, 2.5, -INFINITY},
+                               1.5,
+                               -2,
+                               3,
+                               0.1}),
     [](const ::testing::TestParamInfo<AxisCase>& info) { return info.param.label; });
 
 TEST(MultipointCurvePage, InteriorPositionsFollowOneAnotherAlongTheWindow) {
@@ -129,9 +136,12 @@ TEST(MultipointCurvePage, InteriorPositionsFollowOneAnotherAlongTheWindow) {
         EXPECT_DOUBLE_EQ(page->curveXValues[9], cM(0.1) + cM(0.2));
         EXPECT_DOUBLE_EQ(page->curveYValues[9], 8.0 / twoLn10);
         EXPECT_DOUBLE_EQ(page->xMax, cM(0.1) + cM(0.2));
-        // Every x is marked once; a repeated x would hide all marks.
-        EXPECT_EQ(page->markerNames.size(), 9u);
-        EXPECT_EQ(page->markerPositions.size(), page->markerNames.size());
+        // The window's markers, at the ends of the intervals.
+        EXPECT_EQ(page->markerNames, (std::vector<std::string>{"M1", "M2", "M3"}));
+        ASSERT_EQ(page->markerPositions.size(), 3u);
+        EXPECT_DOUBLE_EQ(page->markerPositions.at("M1"), 0.0);
+        EXPECT_DOUBLE_EQ(page->markerPositions.at("M2"), cM(0.1));
+        EXPECT_DOUBLE_EQ(page->markerPositions.at("M3"), cM(0.1) + cM(0.2));
     }
 }
 

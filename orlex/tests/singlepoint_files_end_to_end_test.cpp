@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -33,15 +34,16 @@ double familyLod(double theta, int k) {
 
 // The numbers of the line that begins with the label (after blanks).
 std::vector<double> numbersAfter(const std::string& text, const std::string& label) {
-    const std::regex line("(^|\\n) *" + label + "((?: +[-0-9.e+]+)+)\\n");
+    const std::regex line("(^|\\n) *" + label + "((?: +(?:[-0-9.e+]+|-inf))+)\\n");
     std::smatch match;
     if (!std::regex_search(text, match, line)) {
         return {};
     }
-    std::istringstream numbers(match[2].str());
+    // A stream reads no "-inf": each word goes through strtod.
+    std::istringstream words(match[2].str());
     std::vector<double> values;
-    for (double value; numbers >> value;) {
-        values.push_back(value);
+    for (std::string word; words >> word;) {
+        values.push_back(std::strtod(word.c_str(), nullptr));
     }
     return values;
 }
@@ -113,6 +115,7 @@ TEST_F(SinglepointFilesRun, EveryOptionWritesItsFilesWithTheHandDerivedValues) {
     EXPECT_LT(family.find("\n         2 "), family.find("\n        10 "));
     const std::vector<double> ten = numbersAfter(family, "10");
     ASSERT_EQ(ten.size(), 26u) << family;
+    EXPECT_EQ(ten[0], -std::numeric_limits<double>::infinity());
     EXPECT_NEAR(ten[5], familyLod(0.1, 2), 1e-5);
     EXPECT_NEAR(ten[25], 0.0, 1e-9);
     // Each nuclear pedigree's row names its whole pedigree and couple; the
@@ -137,7 +140,7 @@ TEST_F(SinglepointFilesRun, EveryOptionWritesItsFilesWithTheHandDerivedValues) {
 
     // Heterogeneity grid at theta 0, M1: alpha 0.43 gives
     // log10((1 + 7 alpha)(1 - alpha)); alpha 1 the sum of the family LODs,
-    // finite although pedigree 10 is impossible there.
+    // minus infinity as pedigree 10 is impossible there.
     const std::string het = readText("run_singlepoint_het.out");
     // The theta 0 row, not the line of alpha labels that also begins with 0.
     const size_t thetaZero = het.find("\n         0   ");
@@ -145,7 +148,7 @@ TEST_F(SinglepointFilesRun, EveryOptionWritesItsFilesWithTheHandDerivedValues) {
     const std::vector<double> row = numbersAfter(het.substr(thetaZero), "0");
     ASSERT_EQ(row.size(), 101u) << het;
     EXPECT_NEAR(row[43], std::log10((1 + 7 * 0.43) * 0.57), 1e-5);
-    EXPECT_NEAR(row[100], std::log10(8.0) - 1000.0, 1e-3);
+    EXPECT_EQ(row[100], -std::numeric_limits<double>::infinity());
     EXPECT_FALSE(std::regex_search(het, std::regex("\\bnan\\b")));
 }
 
