@@ -116,7 +116,7 @@ build_stock() {
     die() { fail "stock engine: $*"; }
     # shellcheck source=engine/build_common.sh
     source "$root/engine/build_common.sh"
-    guard_unknown_limits "$src"
+    apply_step guard_unknown_limits "$src"
     make -C "$src" -j4 CC=gcc OPTFLAG=-O2 "EXTRAFLAGS=-fcommon $flags" CKPT=-DDOS LDFLAGS=-lm \
         unknown mlink linkmap > "$dir/make.log" 2>&1 || fail "the stock engine did not build (log: $dir/make.log)"
     install -m 755 "$src/unknown" "$dir/bin/unknownorlex"

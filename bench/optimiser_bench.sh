@@ -9,10 +9,11 @@
 #
 # The engine inputs are what vantrel sends the engine: vantrel runs on the
 # bundled example (every marker, --dom, --rec and --model, with and without
-# the cases and controls), the X-linked example, the data of vantrel's
-# known-answer test and simulated sets of 2 to 45 alleles under LD
-# (bench_optimiser_cases), with an ilinkvant first on PATH that keeps the
-# inputs of every run before it runs the real one.
+# the cases and controls), the X-linked example, a published X-linked
+# pedigree (--model), the data of vantrel's known-answer test and simulated
+# sets of 2 to 45 alleles under LD (bench_optimiser_cases), with an
+# ilinkvant first on PATH that keeps the inputs of every run before it runs
+# the real one.
 #
 # The reference of a run is the best -2 ln L of the four optimisers, and the
 # table says which found it, so that no optimiser is judged against a worse
@@ -104,7 +105,8 @@ run_unit() {
 
 # One vantrel run of a line of the run list (label, data folder, marker,
 # vantrel's other arguments) in a folder of its own, the keeping ilinkvant
-# first on PATH.
+# first on PATH, then the engine and the build's programs (makepedvant
+# converts a pre-MAKEPED pedigree file).
 capture() {
     label=$1 folder=$2 marker=$3
     shift 3
@@ -112,7 +114,7 @@ capture() {
     cp "$folder"/* "$run"/
     cd "$run"
     BENCH_CAPTURE_LABEL=$(echo "$label" | sed "s/%m/$marker/g") \
-        PATH="$BENCH_WORK/keeping:$BENCH_ENGINE_BIN:$PATH" \
+        PATH="$BENCH_WORK/keeping:$BENCH_ENGINE_BIN:$(dirname "$BENCH_VANTREL"):$PATH" \
         "$BENCH_VANTREL" "$@" --marker "$marker" </dev/null >vantrel.log 2>&1 ||
         fail "vantrel $* --marker $marker failed in $run: $(tail -3 vantrel.log)"
     cd "$BENCH_WORK"
@@ -220,6 +222,34 @@ for marker in DXS101 DXS102; do
     echo "xlinked_rec_%m example $marker $xlinked --rec"
     echo "xlinked_model_%m example $marker $xlinked --modelfile xlinked.model --model"
 done >>"$work/inputs/runs.txt"
+# A published X-linked pedigree whose likelihood is flat in theta, with a
+# maximum on the unlinked bound and a slightly better one at 0.307.
+published="$work/inputs/sets/published-xlinked"
+mkdir "$published"
+cat >"$published/pedpre.dat" <<'EOF'
+EX6 GFATHER1 0 0 1 1 2 2
+EX6 GMOTHER1 0 0 2 1 2 3
+EX6 SON1 GFATHER1 GMOTHER1 1 2 2 2
+EX6 DAU1 GFATHER1 GMOTHER1 2 1 2 2
+EX6 HSB1 0 0 1 1 1 1
+EX6 SON2 GFATHER1 GMOTHER1 1 1 3 3
+EX6 DAU2 GFATHER1 GMOTHER1 2 1 2 2
+EX6 SON3 GFATHER1 GMOTHER1 1 2 2 2
+EX6 DAU3 GFATHER1 GMOTHER1 2 1 2 3
+EX6 HSB2 0 0 1 1 4 4
+EX6 GMOTHER2 0 0 2 1 1 2
+EX6 GFATHER2 0 0 1 1 4 4
+EX6 SON4 GFATHER2 GMOTHER2 1 1 2 2
+EX6 GSON1 HSB1 DAU1 1 2 2 2
+EX6 GSON2 HSB1 DAU1 1 1 2 2
+EX6 GSON3 HSB2 DAU2 1 2 2 2
+EX6 GSON4 HSB2 DAU2 1 1 2 2
+EX6 GSON5 SON4 DAU3 1 2 2 2
+EOF
+printf 'CHROMOSOME haldane MARKER\nX 72.3 locus2\n' >"$published/x.map"
+printf '1 0.01 1\n0 0 1\n0 1\n' >"$published/xr.model"
+echo "published-xlinked_model_%m published-xlinked locus2 --xlinked --pedigreefile pedpre.dat \
+--mapfile x.map --modelfile xr.model --model" >>"$work/inputs/runs.txt"
 # Only the vantrel runs that make a run asked for.
 while read -r label folder marker arguments; do
     name=$(echo "$label" | sed "s/%m/$marker/g")

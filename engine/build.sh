@@ -18,6 +18,9 @@
 #   ORLEX_ENGINE_SKIP_STEPS  named edits of the shared source to leave out
 #                            (space or comma separated; see source_steps), so
 #                            a bench can build the engine as it was before them
+#
+# Every edit of FASTLINK's source is a patch file in engine/patches/, named
+# after its step, with its reason and its test in its head.
 set -euo pipefail
 
 if (($# != 1)); then
@@ -70,9 +73,9 @@ make_args=(CC=gcc "OPTFLAG=-O3" "EXTRAFLAGS=$extra_flags" "CKPT=-DDOS" "LDFLAGS=
 # shellcheck source=engine/build_common.sh
 source "$engine_dir/build_common.sh"
 
-# The edits of the shared source, in order, by the names that
-# ORLEX_ENGINE_SKIP_STEPS takes. A name it does not know stops the build, so
-# a misspelt step never yields the normal engine under another name.
+# The edits of the shared source (engine/patches/STEP.patch), in order, by the
+# names that ORLEX_ENGINE_SKIP_STEPS takes. A name it does not know stops the
+# build, so a misspelt step never yields the normal engine under another name.
 readonly source_steps=(walk_pedigrees_alone check_sibship_before_storing scale_loop_passes_once
     leave_untyped_loci_untyped accept_unused_first_allele)
 skip_list="${ORLEX_ENGINE_SKIP_STEPS:-}"
@@ -83,14 +86,15 @@ for step in "${skipped_steps[@]}"; do
 done
 
 # Everything that decides what the build produces: the tarball, this script,
-# the shared functions, the vantrel script, the engine modules' sources, the
-# compiler and the NLopt that ilinkvant links.
+# the shared functions, the vantrel script, the patches, the engine modules'
+# sources, the compiler and the NLopt that ilinkvant links.
 build_key() {
     {
         echo "$tarball_sha256"
         sha256_of "${BASH_SOURCE[0]}"
         sha256_of "$engine_dir/build_common.sh"
         [[ -f "$vantrel_script" ]] && sha256_of "$vantrel_script"
+        (cd "$engine_dir" && find patches -type f | LC_ALL=C sort | xargs -r sha256sum)
         if [[ -d "$root/engine_modules" ]]; then
             (cd "$root" && find engine_modules -path engine_modules/tests -prune -o -type f -print |
                 LC_ALL=C sort | xargs -r sha256sum)
@@ -187,15 +191,13 @@ fresh_copy() {
     cp -a "$pristine" "$work/$name"
 }
 
-# unknown's own limits and prompts; the analysis programs need no edits.
+# unknown's own limits, prompts and loop-table check; the analysis programs
+# need no edits beyond the shared ones.
 patch_unknown() {
-    local dir="$1"
-    # Guarded: persons per pedigree, and the pedigree count of its
-    # loop-breaker table, whose index is never checked.
-    guard_unknown_limits "$dir"
-    # Stop instead of writing past that table when a file has more pedigrees.
-    edit "$dir/unknown.c" 's/^\([[:space:]]*\)\(loop_infer_genotype\[ped - 1\] = (genotype \*\*) malloc.*\)$/\1if (ped > MAXPED) {\n\1  printf("ERROR: more than %d pedigrees\\n", MAXPED);\n\1  exit(EXIT_FAILURE);\n\1}\n\1\2/'
-    drop_enter_waits "$dir"
+    local dir="$1" step
+    for step in guard_unknown_limits drop_enter_waits stop_beyond_loop_table; do
+        apply_step "$step" "$dir"
+    done
 }
 
 run_make() {
@@ -269,7 +271,7 @@ main() {
         if [[ " ${skipped_steps[*]} " == *" $step "* ]]; then
             log "leaving out $step (ORLEX_ENGINE_SKIP_STEPS)"
         else
-            "$step" "$pristine"
+            apply_step "$step" "$pristine"
         fi
     done
     rm -f "$work"/*.log

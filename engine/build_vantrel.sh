@@ -66,47 +66,13 @@ int main(void) { return nlopt_create(NLOPT_LN_BOBYQA, 1) == 0; }' >"$build/nlopt
         die "NLopt is not installed (Debian package libnlopt-dev)"
 }
 
-patch_unknown() {
-    # Guard the limits the build sets (unknown's allele limit among them,
-    # raised to the marker size ilinkvant takes).
-    guard_unknown_limits "$build"
-    drop_enter_waits "$build"
-}
-
-patch_ilink() {
-    # -n selects our search, -b (a linkage run) is accepted, -c as before.
-    edit "$build/commoncode.c" 's/getopt(argc, argv, "ic")/getopt(argc, argv, "icnbw:")/'
-    edit "$build/commoncode.c" 's/^\([[:space:]]*\)disfreqs = true;$/&\n\1break;\n\1case '"'n'"':\n\1nomad_requested = 1;\n\1break;\n\1case '"'w'"':\n\1if (!pedigree_workers_option(optarg))\n\1  exit(-1);\n\1break;\n\1case '"'b'"':/'
-    edit "$build/commoncode.c" 's/^void seqStartup(argc, argv)$/#include "pedigree_workers.h"\n&/'
-    edit "$build/commoncode.c" 's/^void seqStartup(argc, argv)$/extern int nomad_requested;\n&/'
-    edit "$build/ilink.c" 's/^int main(argc, argv)$/extern int nomad_requested;\nextern void nomad_maximise(void);\n\n&/'
-    edit "$build/ilink.c" 's/^\([[:space:]]*\)gemini();$/\1if (nomad_requested)\n\1  nomad_maximise();\n\1else\n\1  gemini();/'
-    # final.dat: every list with a blank between numbers and enough digits
-    # for the likelihood-ratio statistics computed from it.
-    edit "$build/ilink.c" 's/fprintf(final, "%9\.6f", /fprintf(final, " %.10f", /g'
-    edit "$build/ilink.c" 's/fprintf(final, " %5\.3f", WITH1->theta\[i\])/fprintf(final, " %.10f", WITH1->theta[i])/g'
-    edit "$build/ilink.c" 's/fprintf(final, " %5\.3f\\n", \(male\|female\)theta->theta\[mlocus - 1\])/fprintf(final, " %.10f\\n", \1theta->theta[mlocus - 1])/g'
-    edit "$build/ilink.c" 's/"-2 LN(LIKE) = % \.5e\\n"/"-2 LN(LIKE) = % .12e\\n"/'
-}
-
-# A looped pedigree's likelihood is a sum of passes over its loop breakers'
-# joint genotypes. The likelihood routine now asks before each pass whether
-# this process is to compute it (with -w N one large looped pedigree is
-# shared out in runs of consecutive passes) and reports each pass it sums
-# with its scaling count, so that the parent can add the passes in order as
-# the routine does. A pass skipped marks the next one as the first of a run,
-# so it recomputes what earlier passes would have left. Without -w every pass
-# is wanted and nothing else changes.
-split_loop_passes() {
-    local file="$build/comlike.c" first='^Void likelihood(thisped_, proband_)$' last='^}  \/\*likelihood\*\/$'
-    edit "$file" "s/^Void likelihood(thisped_, proband_)\$/#include \"pedigree_workers.h\"\n\n&/"
-    edit_once_between "$file" "$first" "$last" '^  int passstart, passscale, firstpassscale;$' 's/$/\n  int passindex; \/*passes over loop-breaker vectors so far*\//'
-    edit_once_between "$file" "$first" "$last" '^  firstpassscale = -1;$' 's/$/\n  passindex = 0;/'
-    edit_once_between "$file" "$first" "$last" '^    if (gocalc) {$' \
-        's/^/    if (gocalc) {\n      if (!loop_pass_wanted(passindex)) {\n        gocalc = false;\n        loopfirstgen = 1;\n      }\n      passindex++;\n    }\n/'
-    edit_once_between "$file" "$first" "$last" '^      passscale = loopscale + V\.nuscale - passstart;$' \
-        's/$/\n      loop_pass_done(passindex - 1, like, passscale);/'
-}
+# Edits of FASTLINK's source this set takes on top of the shared ones
+# (engine/patches/STEP.patch): unknown's limits guarded (its allele limit
+# among them, raised to the marker size ilinkvant takes) and its prompts gone,
+# ILINK's switches for our search and workers, final.dat's digits, and the
+# likelihood routine's loop passes shared among the workers.
+readonly vantrel_steps=(guard_unknown_limits drop_enter_waits accept_optimiser_switches
+    print_final_dat_digits split_loop_passes)
 
 compile_c() {
     local object="$1" source="$2"
@@ -163,9 +129,10 @@ main() {
     [[ -f "$src_dir/ilink.c" && -f "$src_dir/unknown.c" ]] || die "$src_dir is not FASTLINK's src/"
     rm -rf "$build"
     cp -a "$src_dir" "$build"
-    patch_unknown
-    patch_ilink
-    split_loop_passes
+    local step
+    for step in "${vantrel_steps[@]}"; do
+        apply_step "$step" "$build"
+    done
     check_declarations
     check_nlopt
     build_unknownvant

@@ -522,6 +522,27 @@ constexpr double kNoAssociationGain = 1e-4;
 constexpr double kNoLinkageGain = 1e-4;
 constexpr double kLinkedShare = 0.1;
 
+// Where the likelihood is nearly flat in the fractions, a linkage
+// hypothesis can still end on the unlinked bound while an interior fraction
+// is better: a loose search from the datafile's start ends near the
+// interior optimum, but with the frequencies located only loosely, above
+// the unlinked optimum, and a loose search from that optimum sees no gain
+// in its first steps inwards. On a published X-linked pedigree H1 so ended
+// at 0.5, 0.0025 of -2 ln L above its optimum at 0.307, which is better
+// than 0.5 only between 0.285 and 0.325, past a ridge at 0.43 that is 0.12
+// above 0.5; with the frequencies held at the unlinked optimum the
+// likelihood along theta was the same to six decimals as with them
+// maximised at each theta. So from such an end the likelihood is looked at
+// with the other parameters held and every iterated fraction at each of
+// kFractionLookPoints shares of its range, evenly spaced, and the best of
+// them, where it gains more than kMetGain, is polished. The look is made
+// where a search of the hypothesis ended inside, further than kLinkedShare
+// of the range from the bound, a sign of an optimum there: made at every
+// end on the bound, it cost the optimiser bench's sets 3.3% more
+// evaluations and gained nothing, and took markers whose searches all
+// ended at or next to the bound below a tenth of the mesh search's.
+constexpr int kFractionLookPoints = 19;
+
 // Which allele of a frequency block is the dependent one shapes BOBYQA's
 // models, and with it which optimum a run reaches where the
 // disease-conditional frequencies have several. In a 24-allele set of
@@ -675,13 +696,8 @@ class NestedMaximisation {
         if (!r)
             return;
         EnginePoint point = restricted(pointOf(optimum), *r);
-        std::vector<double> searched = searchPoint(point, r->tied);
-        double value = 0.0;
-        int feasible = 0;
-        eval_x(&value, searched.data(), &feasible);
-        ++evaluations_;
-        if (feasible != 0 && std::isfinite(value))
-            solved_[key(*r)] = Outcome{std::move(point), value, true, 0, 0};
+        if (const std::optional<double> value = evaluate(point, *r))
+            solved_[key(*r)] = Outcome{std::move(point), *value, true, 0, 0};
     }
 
     Outcome maximise() {
@@ -860,8 +876,95 @@ class NestedMaximisation {
             best = nestedBest;
         else if (best.feasible)
             best = std::min(best, climb(Start{best.point, best.value}, r, polishOf(r)), isBetter);
+        best = leaveUnlinkedBound(best, r);
         solved_[key(r)] = best;
         return best;
+    }
+
+    // A linkage hypothesis's optimum on the unlinked bound, or, where a
+    // fraction of the look along the fractions (kFractionLookPoints), or
+    // the search from another vertex of the conditional frequencies,
+    // beats it by more than kMetGain, the polished best of those.
+    Outcome leaveUnlinkedBound(const Outcome& best, const Restrictions& r) {
+        if (r.unlinked || !linkable() || !best.feasible || !isUnlinked(best.point))
+            return best;
+        const auto gains = [&best](const Outcome& found) {
+            return found.feasible && found.value < best.value - kMetGain;
+        };
+        Outcome found = endedInside_[key(r)] ? lookAlongFractions(best.point, r) : Outcome{};
+        if (!gains(found) && !r.tied && tieable())
+            if (const std::optional<EnginePoint> start = atOtherVertex(best.point))
+                found = climb(Start{*start, std::nullopt}, r, looseSearch());
+        if (!gains(found))
+            return best;
+        return std::min(found, climb(Start{found.point, found.value}, r, polishOf(r)), isBetter);
+    }
+
+    // The best of the point's values with every iterated fraction at each
+    // of kFractionLookPoints evenly spaced shares of its range.
+    Outcome lookAlongFractions(const EnginePoint& from, const Restrictions& r) {
+        Outcome look;
+        for (int k = 1; k <= kFractionLookPoints; ++k) {
+            EnginePoint point = withFractionsAt(from, k / (kFractionLookPoints + 1.0));
+            if (const std::optional<double> value = evaluate(point, r))
+                look = std::min(look, Outcome{std::move(point), *value, true}, isBetter);
+        }
+        return look;
+    }
+
+    // Whether every iterated fraction of a search's end lies further than
+    // kLinkedShare of its range from its upper bound.
+    bool endsInside(const std::vector<double>& point) const {
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j] && point[j] > upper_[j] - kLinkedShare * (upper_[j] - lower_[j]))
+                return false;
+        return true;
+    }
+
+    // The point with every iterated fraction at the share of its range.
+    EnginePoint withFractionsAt(EnginePoint point, double share) const {
+        for (int j = 0; j < fractionCount(); ++j)
+            if (varies_[j])
+                point[j] = lower_[j] + share * (upper_[j] - lower_[j]);
+        return point;
+    }
+
+    // At a diallelic marker whose conditional frequencies at the point put
+    // every disease haplotype on one allele (within kAtBound), the linked
+    // point with them halfway between the other frequencies and the other
+    // vertex; none where the other frequencies are at that vertex, which is
+    // then the point without LD, where the nested linkage hypothesis's
+    // optimum, a start of the search, lies. There an LD hypothesis's
+    // optimum on the unlinked bound may have a better one inside at the
+    // other vertex, which no look with the conditional frequencies held
+    // shows: at a published SNP the unlinked optimum had them at (0, 1),
+    // the optimum at theta 0.241 at (1, 0) with the other frequencies moved
+    // too, 0.37 of -2 ln L below. With more alleles there are several other
+    // vertices; a search towards the most frequent other allele's cost H3 of
+    // the published X-linked pedigree 136 evaluations and gained nothing.
+    std::optional<EnginePoint> atOtherVertex(const EnginePoint& point) const {
+        if (blockLength() != 1)
+            return std::nullopt;
+        const double p = point[firstFrequency];
+        const double c = point[lastFrequency + 1];
+        const double otherVertex = c < 0.5 ? 1.0 : 0.0;
+        if (std::max(c, 1.0 - c) < 1.0 - kAtBound || std::fabs(p - otherVertex) < kAtBound)
+            return std::nullopt;
+        EnginePoint start = withFractionsAt(point, kLinkedShare);
+        start[lastFrequency + 1] = 0.5 * (p + otherVertex);
+        return start;
+    }
+
+    // The value of the point of the hypothesis, where the engine admits it.
+    std::optional<double> evaluate(const EnginePoint& point, const Restrictions& r) {
+        std::vector<double> searched = searchPoint(point, r.tied);
+        double value = 0.0;
+        int feasible = 0;
+        eval_x(&value, searched.data(), &feasible);
+        ++evaluations_;
+        if (feasible == 0 || !std::isfinite(value))
+            return std::nullopt;
+        return value;
     }
 
     // The polish of a hypothesis with a fraction or disease-conditional
@@ -1035,6 +1138,8 @@ class NestedMaximisation {
                         : boundedSearch(minus2LnLike, from, lower_, upper_, varies, stage.settings);
             evaluations_ += result.evaluations;
             iterations_ += result.iterations;
+            if (result.feasible && !r.unlinked && linkable() && endsInside(result.point))
+                endedInside_[key(r)] = true;
             if (!result.feasible)
                 break;
             const double gain = best.feasible ? best.value - result.value : HUGE_VAL;
@@ -1057,6 +1162,8 @@ class NestedMaximisation {
     const std::vector<double> lower_, upper_;
     const std::vector<bool> varies_;
     std::optional<Outcome> solved_[4];
+    // Whether a search of the hypothesis ended inside (endsInside).
+    bool endedInside_[4] = {false, false, false, false};
     int evaluations_ = 0;
     int iterations_ = 0;
 };

@@ -25,3 +25,20 @@ TEST_F(BuildScriptTest, RefusesAStepItDoesNotKnow) {
         EXPECT_FALSE(std::filesystem::exists("out/work")) << steps;
     }
 }
+
+// A source that has drifted from the one a step was made for must stop the
+// build with the step's name, and keep the file as it was rather than half
+// edited.
+TEST_F(BuildScriptTest, AStepThatDoesNotApplyStopsTheBuildNamingIt) {
+    const std::string drifted = "int likelihood(void) { return 0; }\n";
+    std::filesystem::create_directory("src");
+    test_support::writeText("src/comlike.c", drifted);
+    const auto result = runCommand("bash -c 'die() { echo \"error: $*\" >&2; exit 1; }; source " +
+                                   sourcePath("engine/build_common.sh").string() +
+                                   "; apply_step check_sibship_before_storing src'");
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("the engine step check_sibship_before_storing does not apply"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(test_support::readText("src/comlike.c"), drifted);
+}

@@ -212,6 +212,61 @@ TEST_F(Ilinkvant, TheSameInputsGiveTheSameFinalFile) {
     EXPECT_EQ(readText("final.dat"), first);
 }
 
+// A second family whose father, a founder typed 1/2 at both loci, has an
+// unknown phase: his children, with the mother homozygous 3, got 1-1 or
+// 2-2 from him, no recombinant under one phase, all under the other.
+std::string phaseUnknownFamily(int children) {
+    std::ostringstream ped;
+    ped << "2 1 0 0 3 0 0 1 1 1 2 1 2\n2 2 0 0 3 0 0 2 0 3 3 3 3\n";
+    for (int c = 0; c < children; ++c) {
+        const int id = c + 3;
+        const int next = c + 1 < children ? id + 1 : 0;
+        const int allele = 1 + c % 2;
+        ped << "2 " << id << " 1 2 0 " << next << " " << next << " " << allele << " 0 " << allele
+            << " 3 " << allele << " 3\n";
+    }
+    return ped.str();
+}
+
+// Four recombinants among the six children of the phase-known family
+// favour theta 0.5; the six of the phase-unknown family, no recombinant
+// under one phase, favour 0. Together, ln L along theta is
+// 4 ln t + 2 ln(1 - t) + ln((1 - t)^6 + t^6) plus a term in the
+// frequencies: a maximum on the bound, a valley 0.18 of -2 ln L deep, and
+// the better maximum, 0.008 below, at 0.343. From the datafile's start,
+// far from the frequencies' estimate, the run ended at 0.5.
+TEST_F(Ilinkvant, ALinkageRunReachesAFlatInteriorMaximumBeyondAMaximumOnTheBound) {
+    const Gametes children = {{1, 2}, {2, 1}, {1, 2}, {2, 1}, {1, 1}, {2, 2}};
+    writeText("pedfile.dat", phaseKnownFamily(children, phaseUnknownFamily(6)));
+    writeText("datafile.dat", datafile(2, "0.05", "2\n1 1 1\n", "0.1 0.1 0.8\n"));
+    runEngine(" -n  -b ");
+    const Final result = readFinal();
+    const auto lnLikeInTheta = [](double t) {
+        return 4 * std::log(t) + 2 * std::log(1 - t) +
+               std::log(std::pow(1 - t, 6) + std::pow(t, 6));
+    };
+    double bestTheta = 0.5;
+    for (int step = 1; step < 50000; ++step) {
+        const double t = step * 1e-5;
+        if (lnLikeInTheta(t) > lnLikeInTheta(bestTheta))
+            bestTheta = t;
+    }
+    ASSERT_LT(bestTheta, 0.4);
+    // The founders' marker alleles 1, 2, 3 three, three and four times.
+    const std::vector<double> p = {0.3, 0.3, 0.4};
+    const double third = std::log(1.0 / 3);
+    const double frequencies = 3 * std::log(p[0]) + 3 * std::log(p[1]) + 4 * std::log(p[2]);
+    // The founders carry ten alleles of the fixed locus, the second
+    // family's father a factor 2 for each locus he is heterozygous at; each
+    // child's paternal gamete has 0.5 times its fraction, and the second
+    // family's two phases 0.5 each.
+    const double constant = 10 * third + 2 * std::log(2.0) + frequencies + 13 * std::log(0.5);
+    const double expected = -2.0 * (constant + lnLikeInTheta(bestTheta));
+    EXPECT_NEAR(result.minus2LnLike, expected, 1e-4) << readText("final.dat");
+    ASSERT_EQ(result.thetas.size(), 1u);
+    EXPECT_NEAR(result.thetas[0], bestTheta, 1e-3);
+}
+
 // Two families of a dominant trait (disease allele 1e-5, penetrances 0,
 // 1e-5, 1e-5): an affected father typed 1/2 at the marker, a mother 1/1 in
 // the first family and 2/2 in the second, and four affected children, two

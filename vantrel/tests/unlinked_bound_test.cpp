@@ -1,0 +1,119 @@
+// vantrel with the real engine on published pedigrees where a linkage
+// hypothesis has a maximum on the unlinked bound and a better one inside.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using test_support::linesOf;
+using test_support::runProgram;
+using test_support::writeText;
+
+// 18 persons in three generations, an X-linked recessive trait and one
+// marker of four alleles, as published: its likelihood is flat in theta.
+const char* const kXLinkedPedigree =
+    "EX6 GFATHER1 0 0 1 1 2 2\n"
+    "EX6 GMOTHER1 0 0 2 1 2 3\n"
+    "EX6 SON1 GFATHER1 GMOTHER1 1 2 2 2\n"
+    "EX6 DAU1 GFATHER1 GMOTHER1 2 1 2 2\n"
+    "EX6 HSB1 0 0 1 1 1 1\n"
+    "EX6 SON2 GFATHER1 GMOTHER1 1 1 3 3\n"
+    "EX6 DAU2 GFATHER1 GMOTHER1 2 1 2 2\n"
+    "EX6 SON3 GFATHER1 GMOTHER1 1 2 2 2\n"
+    "EX6 DAU3 GFATHER1 GMOTHER1 2 1 2 3\n"
+    "EX6 HSB2 0 0 1 1 4 4\n"
+    "EX6 GMOTHER2 0 0 2 1 1 2\n"
+    "EX6 GFATHER2 0 0 1 1 4 4\n"
+    "EX6 SON4 GFATHER2 GMOTHER2 1 1 2 2\n"
+    "EX6 GSON1 HSB1 DAU1 1 2 2 2\n"
+    "EX6 GSON2 HSB1 DAU1 1 1 2 2\n"
+    "EX6 GSON3 HSB2 DAU2 1 2 2 2\n"
+    "EX6 GSON4 HSB2 DAU2 1 1 2 2\n"
+    "EX6 GSON5 SON4 DAU3 1 2 2 2\n";
+
+struct Estimate {
+    double minus2LnLike = 0.0;
+    double theta = 0.0;
+};
+
+// The line under each "Hypothesis Hn:" heading and its rule: -2 ln L,
+// iterations, evaluations and theta.
+std::map<std::string, Estimate> estimatesOf(const std::string& output) {
+    std::map<std::string, Estimate> estimates;
+    const auto lines = linesOf(output);
+    for (std::size_t k = 0; k + 2 < lines.size(); ++k) {
+        if (lines[k].rfind("Hypothesis H", 0) != 0)
+            continue;
+        std::istringstream in(lines[k + 2]);
+        Estimate estimate;
+        int iterations = 0, evaluations = 0;
+        if (in >> estimate.minus2LnLike >> iterations >> evaluations >> estimate.theta)
+            estimates[lines[k].substr(11, 2)] = estimate;
+    }
+    return estimates;
+}
+
+class UnlinkedBound : public test_support::TempDirTest {
+  protected:
+    // Writes the pedigree (pre-MAKEPED), map and model files and runs
+    // vantrel --model on them with the options; the estimates it printed,
+    // by hypothesis.
+    std::map<std::string, Estimate> analyse(const std::string& pedigree, const std::string& map,
+                                            const std::string& model, const std::string& options) {
+        writeText("study.pre", pedigree);
+        writeText("study.map", "CHROMOSOME haldane MARKER\n" + map);
+        writeText("study.model", model);
+        const auto run = runProgram("vantrel", options +
+                                                   " --pedigreefile study.pre --mapfile study.map "
+                                                   "--modelfile study.model --model");
+        output = run.output;
+        EXPECT_EQ(run.status, 0) << output;
+        return estimatesOf(output);
+    }
+
+    std::string output;
+};
+
+// Stock ILINK reaches -2 ln L 52.643730 at theta 0.307543; the unlinked
+// optimum is 52.645868, and theta is better than 0.5 only between about
+// 0.285 and 0.325, past a ridge 0.12 above it at 0.43.
+TEST_F(UnlinkedBound, H1OfAFlatXLinkedLikelihoodEndsAtTheInteriorMaximum) {
+    const auto estimates =
+        analyse(kXLinkedPedigree, "X 72.3 locus2\n", "1 0.01 1\n0 0 1\n0 1\n", "--xlinked");
+    ASSERT_EQ(estimates.size(), 4u) << output;
+    const Estimate& h1 = estimates.at("H1");
+    EXPECT_LE(h1.minus2LnLike, 52.643730 + 1e-4) << output;
+    EXPECT_NEAR(h1.theta, 0.307, 0.01) << output;
+    EXPECT_NEAR(estimates.at("H0").minus2LnLike, 52.645868, 1e-5) << output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, h1.minus2LnLike + 1e-6) << output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, estimates.at("H2").minus2LnLike + 1e-6) << output;
+}
+
+// 19 persons in four generations, a fully penetrant dominant trait and a
+// published SNP (m183 of its 248).
+const char* const kDominantPedigree =
+    "1 1 0 0 1 1 1 2\n1 2 0 0 2 2 0 0\n1 3 0 0 1 1 1 1\n1 4 1 2 2 2 0 0\n"
+    "1 5 1 2 1 1 2 2\n1 6 0 0 1 1 2 2\n1 7 1 2 2 1 0 0\n1 8 0 0 2 1 0 0\n"
+    "1 9 1 2 1 2 1 2\n1 10 0 0 2 1 0 0\n1 11 3 4 1 1 1 1\n1 12 3 4 2 2 1 1\n"
+    "1 13 3 4 1 2 1 1\n1 14 0 0 2 1 1 2\n1 15 6 7 2 1 1 2\n1 16 9 8 1 2 1 2\n"
+    "1 17 9 10 2 1 1 2\n1 18 9 10 2 2 1 2\n1 19 13 14 1 2 1 1\n";
+
+// Unlinked, H3's optimum puts every disease haplotype on allele 2 (-2 ln L
+// 59.592559); with theta fixed at 0.25 the engine's maximum is 59.218943,
+// with every disease haplotype on allele 1.
+TEST_F(UnlinkedBound, H3OfADiallelicMarkerLeavesTheBoundForTheOtherVertex) {
+    const auto estimates = analyse(kDominantPedigree, "1 182.7 m183\n", "0 0.00001 1\n0 1 1\n", "");
+    ASSERT_EQ(estimates.size(), 4u) << output;
+    const Estimate& h3 = estimates.at("H3");
+    EXPECT_LE(h3.minus2LnLike, 59.218943 + 1e-4) << output;
+    EXPECT_GT(h3.theta, 0.2) << output;
+    EXPECT_LT(h3.theta, 0.3) << output;
+    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 59.592559, 1e-5) << output;
+}
+
+}  // namespace
