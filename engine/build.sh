@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the FASTLINK engine programs under the names orlex starts them by:
 #   unknownorlex, mlinkorlex, linkmaporlex, mlinkorlexslow, linkmaporlexslow
-# and then, when engine/build_vantrel.sh exists, the vantrel set through it.
+# and then the vantrel set through engine/build_vantrel.sh.
 #
 # Usage: engine/build.sh OUT_DIR
 #   OUT_DIR/bin   the installed programs, and orlex.limits (vantrel.limits)
@@ -93,7 +93,7 @@ build_key() {
         echo "$tarball_sha256"
         sha256_of "${BASH_SOURCE[0]}"
         sha256_of "$engine_dir/build_common.sh"
-        [[ -f "$vantrel_script" ]] && sha256_of "$vantrel_script"
+        sha256_of "$vantrel_script"
         (cd "$engine_dir" && find patches -type f | LC_ALL=C sort | xargs -r sha256sum)
         if [[ -d "$root/engine_modules" ]]; then
             (cd "$root" && find engine_modules -path engine_modules/tests -prune -o -type f -print |
@@ -115,13 +115,10 @@ nlopt_version() {
 up_to_date() {
     local key="$1" program
     [[ -f "$stamp" && "$(cat "$stamp")" == "$key" ]] || return 1
-    local expected=("${programs[@]}")
-    [[ -f "$vantrel_script" ]] && expected+=("${vantrel_programs[@]}")
-    for program in "${expected[@]}"; do
+    for program in "${programs[@]}" "${vantrel_programs[@]}"; do
         [[ -x "$bin/$program" ]] || return 1
     done
-    [[ -f "$bin/orlex.limits" ]] || return 1
-    [[ ! -f "$vantrel_script" || -f "$bin/vantrel.limits" ]]
+    [[ -f "$bin/orlex.limits" && -f "$bin/vantrel.limits" ]]
 }
 
 # --- fetching the source through apt ---------------------------------------
@@ -237,7 +234,6 @@ install_programs() {
 }
 
 build_vantrel_set() {
-    [[ -f "$vantrel_script" ]] || return 0
     log "building the vantrel set with $vantrel_script"
     rm -rf "$work/vantrel"
     mkdir -p "$work/vantrel"

@@ -129,7 +129,6 @@ bool Vantrel::parse_cmdline_arguments(int argc, char** argv) {
             debugCodominant = debug == "cdl" || debug == "all";
             debugStartValues = debug == "sv" || debug == "all";
         }
-        useNomad = true;
         std::vector<std::pair<std::string, std::string>> fileOptions;
         for (const TCLAP::ValueArg<std::string>* arg :
              {&pedigreeFileArg, &dataFileArg, &phenotypeFileArg, &mapFileArg, &modelFileArg,

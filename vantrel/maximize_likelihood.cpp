@@ -72,8 +72,7 @@ bool handOnNestedOptima(const std::vector<const Likelihoods*>& runs) {
 
 }  // namespace
 
-Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed,
-                                          bool /*thetasFixed: written into the datafile*/) {
+Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed) {
     const Locus* markerLocus = currentDatafile != nullptr ? currentDatafile->getLocus(1) : nullptr;
     if (markerLocus == nullptr) {
         std::cout << "Error: No datafile.dat with a marker locus was made for this run"

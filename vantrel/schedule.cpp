@@ -89,14 +89,13 @@ static void checkNesting(const std::string& marker, const std::string& model,
 // One hypothesis run after H0: its datafile, then the engine. The
 // recombination fraction is estimated exactly when there is linkage, the
 // marker frequencies always. Null after a failure.
-static Likelihoods* maximise(Vantrel& vantrel, int marker, const std::string& model,
-                             unsigned int step, bool linkage, bool ld) {
+static Likelihoods* maximise(Vantrel& vantrel, int marker, const std::string& model, bool linkage,
+                             bool ld) {
     const bool thetasFixed = !linkage;
-    vantrel.setStep(step);
     if (!vantrel.make_datafile(marker, linkage, ld, model, false, thetasFixed)) {
         return nullptr;
     }
-    return vantrel.maximize_likelihood(linkage, ld, false, thetasFixed);
+    return vantrel.maximize_likelihood(linkage, ld, false);
 }
 
 // The marker's four runs into the phenotype's results; false at the first
@@ -108,7 +107,6 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     const std::string name = store.getMarkerMap()->getMarkerName(index);
     std::cout << "Marker: " << name << "\n" << std::endl;
 
-    vantrel.setStep(1);
     if (!vantrel.make_datafile(marker, false, false, model, false, true)) {
         return false;
     }
@@ -126,21 +124,20 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
 
     announce("Hypothesis H0: Linkage=No, LD=No");
     vantrel.nestedRuns.clear();
-    Likelihoods* run = vantrel.maximize_likelihood(false, false, false, true);
+    Likelihoods* run = vantrel.maximize_likelihood(false, false, false);
     if (run == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H0")) {
         return true;
     }
-    vantrel.bestH0 = run;
     result.addH0(name, run);
     std::vector<const Likelihoods*> runs = {run};
     std::cout << std::endl;
 
     announce("Hypothesis H1: Linkage=Yes, LD=No");
     vantrel.nestedRuns = {runs[0]};
-    if ((run = maximise(vantrel, marker, model, 3, true, false)) == nullptr) {
+    if ((run = maximise(vantrel, marker, model, true, false)) == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H1")) {
@@ -153,7 +150,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
 
     announce("Hypothesis H2: Linkage=No, LD=Yes");
     vantrel.nestedRuns = {runs[0]};
-    if ((run = maximise(vantrel, marker, model, 1, false, true)) == nullptr) {
+    if ((run = maximise(vantrel, marker, model, false, true)) == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H2")) {
@@ -165,14 +162,13 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
 
     announce("Hypothesis H3: Linkage=Yes, LD=Yes");
     vantrel.nestedRuns = runs;
-    if ((run = maximise(vantrel, marker, model, 1, true, true)) == nullptr) {
+    if ((run = maximise(vantrel, marker, model, true, true)) == nullptr) {
         return false;
     }
     if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H3")) {
         return true;
     }
     result.addH3(name, run);
-    vantrel.bestH3 = run;
     runs.push_back(run);
     checkNesting(name, model, runs);
 

@@ -63,15 +63,13 @@ class Vantrel {
                        bool thetasFixed);
     // One maximisation with the engine; null after a failure. The record is
     // never deleted before the process ends.
-    Likelihoods* maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed,
-                                     bool thetasFixed);
+    Likelihoods* maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed);
     // The detail file (prefix + ".out"), the table file (prefix +
     // "_tbl.out") and the charts of every phenotype and model. False, after
     // an "Error: " line, when a file cannot be opened, written or closed, or
     // a chart is refused; a result file that fails stops the writing, a
     // chart that fails does not keep the others from being written.
     bool write_result_files();
-    void setStep(unsigned int n) { step = n; }
 
     // The selections run() analyses, with their messages: the marker numbers
     // (map index + 1; skipped markers are listed in the members below), and
@@ -105,7 +103,6 @@ class Vantrel {
     bool liabilityClass = false;
     bool plinkMapFormat = false;
     bool xlinked = false;
-    bool useNomad = true;
     bool dominantAnalysis = false;
     bool recessiveAnalysis = false;
     bool modelBasedAnalysis = false;
@@ -144,10 +141,7 @@ class Vantrel {
 
     // ---- Hypothesis schedule state. The runs are shared with the results
     // and live until the process ends.
-    Likelihoods* bestH0 = nullptr;
     Likelihoods* bestH1 = nullptr;
-    Likelihoods* bestH3 = nullptr;
-    unsigned int step = 0;
     // The marker's runs of the hypotheses nested in the next run, whose
     // optima the engine takes instead of searching for them again; empty
     // before H0.

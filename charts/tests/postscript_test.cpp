@@ -56,23 +56,6 @@ std::string code(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(\((\\.|[^\\)])*\))"), "()");
 }
 
-const std::string prologue =
-    "%!PS-Adobe-1.0\n"
-    "%%Pages: 1\n"
-    "%%Orientation: Seascape\n"
-    "%%BeginDocument\n"
-    "/scaleTimes{\n"
-    "   /Times-Roman findfont\n"
-    "   exch scalefont\n"
-    "  setfont\n"
-    " } def\n"
-    "/fillbox {setgray fill} def\n"
-    "/fitshow {\n"
-    "   exch dup stringwidth pop dup 3 index gt\n"
-    "   { 3 -1 roll exch div gsave 1 scale show grestore }\n"
-    "   { pop exch pop show } ifelse\n"
-    " } def\n";
-
 TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
     PostScript document;
     PostScriptPage* page = histogramPage({{"M1", 0.5}, {"M2", 1.0}});
@@ -88,7 +71,6 @@ TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
     // 100, 300 and 500; the next one (700) would write the label 1 again at
     // 500, over the tick's own.
     const std::string expected =
-        prologue +
         "a4\n%%Page: 1 1\n"
         "10 scaleTimes 100 725 moveto -90 rotate (0)show 90 rotate  \n"
         " [3 3] 0 setdash 100 702 moveto  100 100 lineto\n"
@@ -121,7 +103,9 @@ TEST_F(PostScriptTest, HistogramPageIsWrittenAsLaidOut) {
         "14 scaleTimes 30 390 moveto -90 rotate (Markers) 370 fitshow 90 rotate\n"
         "14 scaleTimes 270 750 moveto (Lod Score) 305 fitshow\n"
         "closepath\nshowpage \n%%EndDocument\n";
-    EXPECT_EQ(readText("h.ps"), expected);
+    const std::string text = readText("h.ps");
+    // The procedures before the page are tested by what they draw, below.
+    EXPECT_EQ(text.substr(text.find("a4\n")), expected);
     EXPECT_TRUE(renderPostScript("h.ps"));
 }
 
@@ -262,12 +246,42 @@ TEST_F(PostScriptTest, HeadingsAndLabelsStayOnThePageAndApart) {
     EXPECT_EQ(readText("t.ps").find("(8.03598)"), std::string::npos);
 }
 
-TEST_F(PostScriptTest, DocumentWithoutPagesHoldsOnlyThePrologue) {
+// A document without pages declares none and only defines the procedures
+// the pages draw with: set after it, they show a text in Times-Roman of the
+// size asked for, narrow a text wider than its room to that room and leave
+// a narrower one as it is.
+TEST_F(PostScriptTest, DocumentWithoutPagesDefinesOnlyTheProceduresThePagesUse) {
     PostScript document;
     ASSERT_TRUE(document.writeHistogramPagesIntoPostScriptFile("empty.ps"));
-    std::string expected = prologue;
-    expected.replace(expected.find("Pages: 1"), 8, "Pages: 0");
-    EXPECT_EQ(readText("empty.ps"), expected);
+    const std::string empty = readText("empty.ps");
+    EXPECT_NE(empty.find("%%Pages: 0\n"), std::string::npos);
+    EXPECT_EQ(empty.find("%%Page:"), std::string::npos);
+    EXPECT_EQ(empty.find("showpage"), std::string::npos);
+    const auto quiet = test_support::runCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage empty.ps", false);
+    EXPECT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_EQ(quiet.output, "");
+
+    test_support::writeText("drawn.ps", empty +
+                                            "20 scaleTimes 50 100 moveto (HHHHHHHHHH) 60 fitshow\n"
+                                            "20 scaleTimes 50 200 moveto (H) 60 fitshow\n"
+                                            "20 scaleTimes 50 300 moveto (H) show\n"
+                                            "showpage\n");
+    const std::vector<ShownText> texts = shownTexts("drawn.ps");
+    ASSERT_EQ(texts.size(), 3u);
+    const auto width = [](const ShownText& t) { return t.right - t.left; };
+    const ShownText& wide = texts[0];
+    const ShownText& narrow = texts[1];
+    const ShownText& plain = texts[2];
+    // Times-Roman's H is 0.662 of the size high and 0.722 wide (with its
+    // serifs within 0.02 of the size).
+    EXPECT_NEAR(plain.top - plain.bottom, 0.662 * 20, 0.5);
+    EXPECT_NEAR(width(plain), 0.722 * 20, 1.0);
+    EXPECT_NEAR(width(narrow), width(plain), 1e-6);
+    EXPECT_NEAR(narrow.left, 50.0, 1.0);
+    EXPECT_LE(width(wide), 60.0);
+    EXPECT_GT(width(wide), 55.0);
+    EXPECT_NEAR(wide.top - wide.bottom, plain.top - plain.bottom, 1e-6);
 }
 
 TEST_F(PostScriptTest, PageWhoseBoxCountDiffersFromItsBarsIsLeftOutButKeepsItsNumber) {

@@ -430,14 +430,13 @@ TEST_F(CommandsTest, WriteTextFileReportsEveryFailure) {
     EXPECT_EQ(readText("report.out"), "the earlier report\n");
 }
 
+// That the list holds every file the engine leaves is shown by the runs
+// with the real engine that leave only their inputs and results
+// (OrlexOutputs.ARunWritesExactlyTheOutputsItChecks,
+// ResultFilesProgram.AResultFileLostAfterTheAnalysesEndsTheRunWith255); here, that
+// the clean-up keeps the user's files of like names.
 TEST_F(CommandsTest, CleanUpRemovesTheEngineFilesAndOnlyThose) {
-    const std::vector<std::string> engineFiles = {
-        "datafile.dat",     "FASTLINK.err",    "final.dat",    "ipedfile.dat",
-        "lpedfile.dat",     "outfile.dat",     "pedfile.dat",  "speedfile.dat",
-        "newspeedfile.dat", "stream.dat",      "loopfile.dat", "upedfile.dat",
-        "countfile.dat",    "tpedfile.dat",    "linksave",     "linksave.outfile",
-        "linksave.screen",  "linksave.stream", "nested.dat",
-    };
+    const std::vector<std::string>& engineFiles = engineFileNames();
     const std::vector<std::string> userFiles = {
         "family.ped", "pedfile.dat.bak", "orlex_singlepoint", "family.err",
         "mendel.err", "Datafile.dat",    "linksave.txt",      "checkpoint.dat",

@@ -196,6 +196,10 @@ TEST_F(ReplacementFileTest, ASignalEndingTheRunRemovesItsTemporaryFiles) {
             // outputs.
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
+            // An ignore inherited from the test's own start (nohup, a
+            // script's background job) is kept by the run, so the test sets
+            // the default it needs before the run begins.
+            std::signal(signal, SIG_DFL);
             RunOutputs run;
             holdRunOutputs({"a.out", "b.out"});
             write("a.out", "new a\n");

@@ -39,7 +39,6 @@ TEST(VantrelCommandLine, NoOptionsReadOnlyThePreMakepedPedigreeFileAndRunNoModel
     EXPECT_EQ(vantrel.controlGenotypeFileName, "controls.dat");
     EXPECT_EQ(vantrel.markerListFileName, "");
     EXPECT_TRUE(vantrel.hasDiseasePhenotype);
-    EXPECT_TRUE(vantrel.useNomad);
     EXPECT_FALSE(vantrel.debugGenotypes || vantrel.debugCodominant || vantrel.debugStartValues);
 }
 

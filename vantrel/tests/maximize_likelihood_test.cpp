@@ -70,7 +70,7 @@ class MaximizeLikelihood : public test_support::TempDirTest {
     Likelihoods* run(const Hypothesis& h) {
         vantrel.make_datafile(1, h.linkage, h.ld, "Dominant", false, h.thetasFixed);
         testing::internal::CaptureStdout();
-        Likelihoods* record = vantrel.maximize_likelihood(h.linkage, h.ld, false, h.thetasFixed);
+        Likelihoods* record = vantrel.maximize_likelihood(h.linkage, h.ld, false);
         output = testing::internal::GetCapturedStdout();
         return record;
     }
