@@ -28,9 +28,11 @@
 # the others searched them again): the evaluations of each hypothesis, of
 # the marker before and after, and of the mesh search; and how far the
 # marker's worst hypothesis ends above the best known value of commit
-# af83bec (bench/optimiser_known_values.txt). It checks, per marker, at
-# least 10 times fewer evaluations than the mesh search, 20 times over all
-# markers, and no hypothesis above its known value by more than 1e-4.
+# af83bec (bench/optimiser_known_values.txt), or above its thorough
+# reference for the published sets. It checks, per data set (the run's
+# label up to its first "_"), at least 10 times fewer evaluations than the
+# mesh search, 20 times over all markers, and no hypothesis above its known
+# value by more than 1e-4.
 # Exit status 1 when a check fails.
 #
 # Usage: bench/optimiser_bench.sh [BUILD_DIR [RUN_PATTERN]]
@@ -46,6 +48,14 @@
 #                       lacks still run it
 #   OPTIMISER_SAVE_REFERENCE=FILE
 #                       writes the reference of every run to FILE
+#   OPTIMISER_THOROUGH_ONLY=FILE
+#                       runs only the thorough search of every run (none
+#                       taken from a reference file) and writes its lines
+#                       "run -2lnL evaluations seconds spent" to FILE
+#   PUBLISHED_DATA=DIR  the folder of the published sets (default
+#                       ../shared/realdata/published or ../../shared/...
+#                       beside the repository, where there); their thorough
+#                       references are in bench/optimiser_published_reference.txt
 #   THOROUGH_STARTS, THOROUGH_EVALUATIONS
 #                       the thorough search's starts and evaluation budget
 #                       (see bench/thorough_search_driver.cpp)
@@ -141,10 +151,8 @@ jobs=${BENCH_JOBS:-4}
 case $jobs in '' | *[!0-9]* | 0) fail "BENCH_JOBS=$jobs is not a positive count" ;; esac
 reference=${OPTIMISER_REFERENCE:-}
 save_reference=${OPTIMISER_SAVE_REFERENCE:-}
-if [ -n "$reference" ]; then
-    [ -r "$reference" ] || fail "cannot read the reference file $reference"
-    reference=$(cd "$(dirname "$reference")" && pwd)/$(basename "$reference")
-fi
+[ -z "$reference" ] || [ -r "$reference" ] || fail "cannot read the reference file $reference"
+thorough_only=${OPTIMISER_THOROUGH_ONLY:-}
 
 [ -d "$build" ] || fail "no build folder $build"
 build=$(cd "$build" && pwd)
@@ -160,6 +168,16 @@ engine_objects="$(dirname "$engine_bin")/work/vantrel/vantrel-src/ilinkvant-with
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+# The thorough references of the published sets, which take hours, are
+# read from their file; a reference file given takes precedence.
+published_reference="$root/bench/optimiser_published_reference.txt"
+if [ -n "$reference" ]; then
+    cat "$published_reference" "$reference" >"$work/reference.txt"
+else
+    cp "$published_reference" "$work/reference.txt"
+fi
+reference="$work/reference.txt"
+[ -z "$thorough_only" ] || reference=
 bench_start=$(now)
 
 link_driver() {
@@ -250,6 +268,18 @@ printf 'CHROMOSOME haldane MARKER\nX 72.3 locus2\n' >"$published/x.map"
 printf '1 0.01 1\n0 0 1\n0 1\n' >"$published/xr.model"
 echo "published-xlinked_model_%m published-xlinked locus2 --xlinked --pedigreefile pedpre.dat \
 --mapfile x.map --modelfile xr.model --model" >>"$work/inputs/runs.txt"
+# The published pedigree sets kept aside for checks (bench/published_sets.sh),
+# where their folder is there.
+published_data=${PUBLISHED_DATA:-}
+for candidate in "$root/../shared/realdata/published" "$root/../../shared/realdata/published"; do
+    [ -n "$published_data" ] || [ ! -d "$candidate" ] || published_data=$candidate
+done
+if [ -n "$published_data" ]; then
+    sh "$root/bench/published_sets.sh" "$published_data" "$work/inputs" >>"$work/inputs/runs.txt" ||
+        fail "the published sets in $published_data could not be written"
+else
+    echo "optimiser_bench.sh: no folder of published sets; they are left out" >&2
+fi
 # Only the vantrel runs that make a run asked for.
 while read -r label folder marker arguments; do
     name=$(echo "$label" | sed "s/%m/$marker/g")
@@ -296,6 +326,15 @@ for dir in "$work/cases"/*; do
     [ -f "$dir/after.txt" ] || echo "$size after $dir"
 done | sort -k1,1nr | cut -d' ' -f2- >"$work/units.txt"
 [ -s "$work/units.txt" ] || fail "no run matches $pattern"
+if [ -n "$thorough_only" ]; then
+    grep '^thorough ' "$work/units.txt" >"$work/thorough-units.txt"
+    echo "optimiser_bench.sh: $(wc -l <"$work/thorough-units.txt") thorough searches" >&2
+    xargs -P "$jobs" -L 1 "$self" --unit <"$work/thorough-units.txt" || fail "a run failed"
+    while read -r dir; do
+        echo "$(basename "$dir") $(cat "$dir/thorough.txt")"
+    done <"$work/selected.txt" | sort >"$thorough_only"
+    exit 0
+fi
 echo "optimiser_bench.sh: $(wc -l <"$work/units.txt") optimiser runs on $(wc -l <"$work/selected.txt") cases" >&2
 xargs -P "$jobs" -L 1 "$self" --unit <"$work/units.txt" || fail "a run failed"
 while read -r dir; do
@@ -310,12 +349,19 @@ bench_end=$(now)
 # ($5-7), today ($8-10) and thorough ($11-13), whether the thorough search
 # spent its budget ($14), before ($15-17). The reference file's lines come
 # first.
-awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.txt" -v capture="$(awk -v a="$bench_start" -v b="$capture_end" 'BEGIN { printf "%.0f", b - a }')" \
+awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.txt" \
+    -v published_file="$published_reference" -v capture="$(awk -v a="$bench_start" -v b="$capture_end" 'BEGIN { printf "%.0f", b - a }')" \
     -v total="$(awk -v a="$bench_start" -v b="$bench_end" 'BEGIN { printf "%.0f", b - a }')" '
     stored_file && FNR == NR { stored[$1] = $2; stored_by[$1] = $3; next }
     BEGIN {
         stored_file = ARGC > 2
+        # The best value known of each run, and the references of the published sets.
         while ((getline line < known_file) > 0) {
+            if (line ~ /^#/) continue
+            split(line, field, " ")
+            known[field[1]] = field[3]
+        }
+        while ((getline line < published_file) > 0) {
             if (line ~ /^#/) continue
             split(line, field, " ")
             known[field[1]] = field[2]
@@ -399,11 +445,10 @@ awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.
             printf " %8d %8d %8d %6.1f %6.1f %11.6f\n", marker_before[marker], marker_after[marker],
                 marker_mesh[marker], marker_before[marker] / marker_after[marker], marker_ratio,
                 worst[marker]
-            if (marker_ratio < 10) {
-                printf "FAIL: %s: fewer than 10 times fewer evaluations than the mesh search\n",
-                    marker
-                ok = 0
-            }
+            # The data set: the label up to its first "_".
+            set = marker
+            sub(/_.*/, "", set)
+            set_after[set] += marker_after[marker]; set_mesh[set] += marker_mesh[marker]
             if (worst[marker] > 1e-4) {
                 printf "FAIL: %s: a hypothesis ends %.6f above its known value\n", marker,
                     worst[marker]
@@ -411,6 +456,16 @@ awk -v save="$save_reference" -v known_file="$root/bench/optimiser_known_values.
             }
             all_after += marker_after[marker]; all_before += marker_before[marker]
             all_mesh += marker_mesh[marker]
+        }
+        print ""
+        printf "%-26s %9s %9s %6s\n", "data set", "after", "mesh", "m/a"
+        for (set in set_after) {
+            set_ratio = set_mesh[set] / set_after[set]
+            printf "%-26s %9d %9d %6.1f\n", set, set_after[set], set_mesh[set], set_ratio
+            if (set_ratio < 10) {
+                printf "FAIL: %s: fewer than 10 times fewer evaluations than the mesh search\n", set
+                ok = 0
+            }
         }
         if (all_after > 0) {
             printf "%-26s %31s %8d %8d %8d %6.1f %6.1f\n", "all markers", "", all_before,

@@ -11,8 +11,10 @@
 //
 // Environment: THOROUGH_STARTS, the number of starts besides the datafile's
 // (default 40, up to half of them corners); THOROUGH_EVALUATIONS, the
-// evaluation budget (default 150000), after which no new run begins. A run
-// that spent the budget says so on standard error.
+// evaluation budget (default 150000), after which no new run begins;
+// THOROUGH_SEED, the seed of the random starts (default 20231), so that two
+// runs of other starts can check each other. A run that spent the budget
+// says so on standard error.
 #include <nlopt.h>
 
 #include <algorithm>
@@ -306,7 +308,8 @@ extern "C" void nomad_maximise(void) {
                    [](double bound) { return std::max(bound, kLowestValue); });
     const int starts = environmentCount("THOROUGH_STARTS", 40);
     ThoroughSearch search(lower, upper, environmentCount("THOROUGH_EVALUATIONS", 150000));
-    std::mt19937 random(20231);
+    std::mt19937 random(
+        static_cast<std::mt19937::result_type>(environmentCount("THOROUGH_SEED", 20231)));
 
     search.climb(engineStart, kMostRunsPerStart);
     const int corners = cornerCount(starts);

@@ -567,6 +567,20 @@ constexpr double kRunnerUpShare = 0.6;
 // nested one, so the nesting holds to the last digit.
 constexpr double kMetGain = 1e-6;
 
+// Where the disease-conditional frequencies have several optima, each puts
+// the disease haplotypes on a set of alleles, and the searches from the
+// tied optimum climb to the one their first steps point to. On published
+// families (12 pedigrees of the chromosome-19 set, a 19-person family typed
+// at SNPs) H2 ended 0.03 to 0.10 of -2 ln L short with the mass on one set
+// of alleles where the maximum put it on others (alleles 1 and 3 against 2,
+// 4 and 5 at D19S254; allele 2 against allele 1 at a SNP), and in four
+// families of carriers typed 1/3 and 2/3 it ended 0.54 short on allele 3
+// where the maximum splits them over alleles 1 and 2. So every LD
+// hypothesis is searched once more from the tied optimum with the mass
+// moved off the alleles that carry it (onOtherAlleles), and again from each
+// better optimum so found while one gains more than this.
+constexpr double kOtherAllelesGain = 1e-3;
+
 // Fractions this close are the same start: vantrel writes the linkage
 // run's estimate, as it read it, into both the datafile and "nested.dat".
 constexpr double kSameFraction = 1e-9;
@@ -727,9 +741,7 @@ class NestedMaximisation {
     // largest at the point: only then are both alleles comparably good
     // dependents, so that the choice can lead to another optimum.
     static bool runnerUpIsClose(const EnginePoint& point) {
-        const auto first = point.begin() + firstFrequency;
-        std::vector<double> block(first, first + blockLength());
-        block.push_back(1.0 - std::accumulate(block.begin(), block.end(), 0.0));
+        std::vector<double> block = fullBlock(point, firstFrequency);
         std::partial_sort(block.begin(), block.begin() + 2, block.end(), std::greater<>());
         return block[1] >= kRunnerUpShare * block[0];
     }
@@ -852,9 +864,16 @@ class NestedMaximisation {
                 dropUnlinkedTiedOptimum(starts, tied);
         }
         Outcome best = bestOf(starts, r, looseSearch());
+        // An LD hypothesis with linkage is searched from its unlinked optimum
+        // with the fractions off their bound even where its searches went off
+        // that optimum: at a fraction of 0 the conditional frequencies are the
+        // alleles the carriers passed on, an optimum of its own (in families
+        // of carriers typed at four alleles H3 ended at 0.40, 1.32 of -2 ln L
+        // above the maximum at 0).
         if (!r.unlinked && linkable() && best.feasible && !startIsLinked(r)) {
             const Outcome unlinked = maximise(Restrictions{true, r.tied});
-            if (unlinked.feasible && best.value > unlinked.value - kNoLinkageGain)
+            if (unlinked.feasible &&
+                (best.value > unlinked.value - kNoLinkageGain || (!r.tied && tieable())))
                 best = std::min(
                     best, climb(Start{linked(unlinked.point, r), std::nullopt}, r, looseSearch()),
                     isBetter);
@@ -866,6 +885,8 @@ class NestedMaximisation {
                 best =
                     std::min(best, climb(Start{untied(tied.point), std::nullopt}, r, looseSearch()),
                              isBetter);
+            if (tied.feasible)
+                best = onOtherAlleles(best, tied.point, r);
         }
         if (!r.tied && tieable() && blockLength() > 2 && best.feasible &&
             runnerUpIsClose(best.point))
@@ -998,6 +1019,98 @@ class NestedMaximisation {
         for (const Start& start : starts)
             best = std::min(best, climb(start, r, stage), isBetter);
         return best;
+    }
+
+    // Which alleles of a block are meant.
+    using Alleles = std::vector<bool>;
+
+    // Searches of an LD hypothesis from the tied optimum with the
+    // disease-conditional frequencies moved off the alleles that carry the
+    // disease haplotypes at the best optimum so far: off each of them in
+    // turn, and off all of them. Of those starts, a search goes on from the
+    // one of highest likelihood; where it leads to a better optimum, the
+    // alleles that carry the mass there give the next starts, while that
+    // gains more than kOtherAllelesGain. A start is made once.
+    Outcome onOtherAlleles(Outcome best, const EnginePoint& tiedPoint, const Restrictions& r) {
+        std::vector<Alleles> tried;
+        for (int round = 0; round < kMostRuns; ++round) {
+            std::vector<Start> starts;
+            for (const Alleles& allowed : otherAlleles(carriers(best.point))) {
+                if (std::find(tried.begin(), tried.end(), allowed) != tried.end())
+                    continue;
+                tried.push_back(allowed);
+                starts.push_back(Start{towards(tiedPoint, allowed), std::nullopt});
+            }
+            const std::optional<Start> start = likeliest(starts, r);
+            if (!start)
+                break;
+            const Outcome found = climb(*start, r, looseSearch());
+            if (!found.feasible || found.value > best.value - kOtherAllelesGain)
+                break;
+            best = found;
+        }
+        return best;
+    }
+
+    // The alleles that carry more of the disease haplotypes than of the
+    // others at the point.
+    static Alleles carriers(const EnginePoint& point) {
+        const std::vector<double> p = fullBlock(point, firstFrequency);
+        const std::vector<double> c = fullBlock(point, lastFrequency + 1);
+        Alleles carrying(p.size());
+        std::transform(c.begin(), c.end(), p.begin(), carrying.begin(), std::greater<>());
+        return carrying;
+    }
+
+    // The sets of alleles the disease haplotypes are moved onto: every allele
+    // but one of those carrying, and every allele not carrying.
+    static std::vector<Alleles> otherAlleles(const Alleles& carrying) {
+        std::vector<Alleles> choices;
+        for (std::size_t k = 0; k < carrying.size(); ++k)
+            if (carrying[k]) {
+                Alleles allowed(carrying.size(), true);
+                allowed[k] = false;
+                choices.push_back(allowed);
+            }
+        Alleles others(carrying.size());
+        std::transform(carrying.begin(), carrying.end(), others.begin(), std::logical_not<>());
+        if (std::any_of(others.begin(), others.end(), [](bool a) { return a; }))
+            choices.push_back(others);
+        return choices;
+    }
+
+    // The point with the disease-conditional frequencies halfway between
+    // the other frequencies and those frequencies restricted to the allowed
+    // alleles, made to sum to 1.
+    static EnginePoint towards(EnginePoint point, const Alleles& allowed) {
+        const std::vector<double> p = fullBlock(point, firstFrequency);
+        double share = 0.0;
+        for (std::size_t k = 0; k < p.size(); ++k)
+            share += allowed[k] ? p[k] : 0.0;
+        const auto second = point.begin() + lastFrequency + 1;
+        for (int k = 0; k < blockLength(); ++k)
+            second[k] = 0.5 * p[k] + (allowed[k] && share > 0.0 ? 0.5 * p[k] / share : 0.0);
+        return point;
+    }
+
+    // The start of highest likelihood, with its value; none where no start
+    // is feasible.
+    std::optional<Start> likeliest(const std::vector<Start>& starts, const Restrictions& r) {
+        std::optional<Start> best;
+        for (const Start& start : starts) {
+            const std::optional<double> value = evaluate(start.point, r);
+            if (value && (!best || *value < *best->value))
+                best = Start{start.point, value};
+        }
+        return best;
+    }
+
+    // A frequency block with its last allele, which the engine makes 1
+    // minus the others.
+    static std::vector<double> fullBlock(const EnginePoint& point, int first) {
+        std::vector<double> block(point.begin() + first, point.begin() + first + blockLength());
+        block.push_back(1.0 - std::accumulate(block.begin(), block.end(), 0.0));
+        return block;
     }
 
     // The tied point with the disease-conditional frequencies moved halfway

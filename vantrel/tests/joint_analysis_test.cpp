@@ -4,6 +4,7 @@
 // trait (M1) and at a marker on another chromosome in equilibrium (M2).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -407,5 +408,121 @@ INSTANTIATE_TEST_SUITE_P(BundledExample, NestingCheck, testing::ValuesIn(nesting
                          [](const testing::TestParamInfo<NestingCase>& info) {
                              return info.param.name;
                          });
+
+}  // namespace
+
+namespace {
+
+// Nuclear families of a dominant trait: an affected father, an unaffected
+// mother and an affected child, typed at one marker. Every affected person
+// carries one disease haplotype (f(++) = 0) and every unaffected one two
+// normal ones, so that with c the allele frequencies on disease haplotypes
+// and p on normal ones the likelihood is a product of closed forms: without
+// linkage a father a/b gives c_a p_b + c_b p_a and a mother a/b p_a p_b (the
+// children carry no information); at theta 0 a father's child shows which
+// allele rides on his disease haplotype.
+struct Family {
+    std::array<int, 2> father, mother, child;
+};
+
+class CarrierFamilies : public test_support::TempDirTest {
+  protected:
+    // vantrel --dom on the families; the statistics of their marker.
+    VTResults::Statistics analyse(const std::vector<Family>& families) {
+        std::ostringstream ped;
+        for (std::size_t f = 0; f < families.size(); ++f) {
+            const Family& family = families[f];
+            const auto line = [&](int person, int father, int mother, int sex, int affection,
+                                  const std::array<int, 2>& genotype) {
+                ped << f + 1 << ' ' << person << ' ' << father << ' ' << mother << ' '
+                    << (person < 3 ? 3 : 0) << " 0 0 " << sex << " 0 " << affection << ' '
+                    << genotype[0] << ' ' << genotype[1] << '\n';
+            };
+            line(1, 0, 0, 1, 2, family.father);
+            line(2, 0, 0, 2, 1, family.mother);
+            line(3, 1, 2, 1, 2, family.child);
+        }
+        writeText("families.ped", ped.str());
+        writeText("marker.map", "CHROMOSOME haldane MARKER\n1 0 M\n");
+        test_support::Arguments words({"vantrel", "--post", "--pedigreefile", "families.ped",
+                                       "--mapfile", "marker.map", "--dom"});
+        testing::internal::CaptureStdout();
+        const bool ok = vantrel.parse_cmdline_arguments(words.argc(), words.argv()) &&
+                        vantrel.read_input_files() && vantrel.run();
+        output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok) << output;
+        return vantrel.results.at(0)->statistics("M");
+    }
+
+    static void expectNear(const std::vector<double>& values, const std::vector<double>& expected,
+                           double tolerance) {
+        ASSERT_EQ(values.size(), expected.size());
+        for (std::size_t k = 0; k < values.size(); ++k)
+            EXPECT_NEAR(values[k], expected[k], tolerance) << "allele " << k + 1;
+    }
+
+    Vantrel vantrel;
+    std::string output;
+};
+
+// Three fathers 1/3 and one 2/3; mothers 1/2, 3/3, 2/3 and 1/3. Without
+// linkage the likelihood has two optima: the disease haplotypes all on
+// allele 3 (c = e3, p = (5, 3, 4) / 12), or each father's on his other
+// allele (c = (3, 1, 0) / 4, p = (2, 2, 8) / 12), 0.54 of -2 ln L better.
+// A search that climbs from the tied start reaches the first.
+TEST_F(CarrierFamilies, LdWithoutLinkageEndsAtTheBetterOfTwoOptima) {
+    const VTResults::Statistics s = analyse({{{1, 3}, {1, 2}, {1, 1}},
+                                             {{1, 3}, {3, 3}, {1, 3}},
+                                             {{2, 3}, {2, 3}, {2, 2}},
+                                             {{1, 3}, {1, 3}, {1, 1}}});
+    // H0: c = p = the founders' allele counts, (5, 3, 8) / 16.
+    const auto ln = [](double x) { return std::log(x); };
+    const double lnL0 = 3 * ln(2 * 5.0 / 16 * 8 / 16) + ln(2 * 3.0 / 16 * 8 / 16) +
+                        ln(5.0 / 16 * 3 / 16) + 2 * ln(8.0 / 16) + ln(3.0 / 16 * 8 / 16) +
+                        ln(5.0 / 16 * 8 / 16);
+    const double lnL2 = 3 * ln(0.75 * 8 / 12) + ln(0.25 * 8 / 12) + ln(2.0 / 12 * 2 / 12) +
+                        2 * ln(8.0 / 12) + ln(2.0 / 12 * 8 / 12) + ln(2.0 / 12 * 8 / 12);
+    const double lnOnAllele3 = 3 * ln(5.0 / 12) + ln(3.0 / 12) + ln(5.0 / 12 * 3 / 12) +
+                               2 * ln(4.0 / 12) + ln(3.0 / 12 * 4 / 12) + ln(5.0 / 12 * 4 / 12);
+    ASSERT_GT(lnL2 - lnOnAllele3, 0.25);
+    // Penetrances of 1e-05 instead of 1 and 0 leave a few thousandths.
+    EXPECT_NEAR(s.l0 - s.l2, 2 * (lnL2 - lnL0), 5e-3);
+    const Likelihoods& h2 = *vantrel.results.at(0)->bestH2Runs.at("M");
+    expectNear(h2.getMinLikelihoodEstAlleleFreqsCond(), {0.75, 0.25, 0.0}, 1e-3);
+    expectNear(h2.getMinLikelihoodEstAlleleFreqs(), {2.0 / 12, 2.0 / 12, 8.0 / 12}, 1e-3);
+}
+
+// Six families at four alleles whose children show the allele on each
+// father's disease haplotype: 3, 1, 2, 3, 1, 3. With LD the maximum is at
+// theta 0, with c those counts, (2, 1, 3, 0) / 6, and p the other founder
+// alleles, (4, 5, 4, 5) / 18; the searches from the optima of H1 and H2
+// (theta 0.5) climbed to theta 0.40, 1.32 of -2 ln L short.
+TEST_F(CarrierFamilies, LdWithLinkageEndsAtTheFractionOfZero) {
+    const std::vector<Family> families = {{{3, 3}, {2, 4}, {3, 2}}, {{1, 3}, {3, 4}, {1, 3}},
+                                          {{2, 4}, {1, 2}, {2, 1}}, {{3, 4}, {2, 3}, {3, 2}},
+                                          {{1, 2}, {1, 2}, {1, 1}}, {{3, 4}, {1, 1}, {3, 1}}};
+    const VTResults::Statistics s = analyse(families);
+    const std::vector<double> p0 = {6.0 / 24, 6.0 / 24, 7.0 / 24, 5.0 / 24};
+    const std::vector<double> c = {2.0 / 6, 1.0 / 6, 3.0 / 6, 0.0};
+    const std::vector<double> p = {4.0 / 18, 5.0 / 18, 4.0 / 18, 5.0 / 18};
+    const std::vector<int> transmitted = {3, 1, 2, 3, 1, 3};
+    // Per family, H3 over H0: c_x p_y for the father's transmitted allele
+    // x and his other one y against p0_x p0_y (the phase and transmission
+    // factors are alike), and the mother's alleles under p against p0.
+    double gain = 0.0;
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        const std::array<int, 2>& father = families[f].father;
+        const int x = transmitted[f];
+        const int y = father[0] == x ? father[1] : father[0];
+        gain += std::log(c[x - 1] * p[y - 1] / (p0[x - 1] * p0[y - 1]));
+        for (const int allele : families[f].mother)
+            gain += std::log(p[allele - 1] / p0[allele - 1]);
+    }
+    EXPECT_NEAR(s.l0 - s.l3, 2 * gain, 5e-3);
+    const Likelihoods& h3 = *vantrel.results.at(0)->bestH3Runs.at("M");
+    EXPECT_NEAR(h3.getMinLikelihoodEstThetas().at(0), 0.0, 1e-4);
+    expectNear(h3.getMinLikelihoodEstAlleleFreqsCond(), c, 1e-3);
+    expectNear(h3.getMinLikelihoodEstAlleleFreqs(), p, 1e-3);
+}
 
 }  // namespace
