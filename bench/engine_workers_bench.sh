@@ -20,7 +20,8 @@
 # (D19S591 4.5, D19S589 4).
 #
 # The worker count reaches ilinkvant through a folder, first on vantrel's
-# PATH, whose ilinkvant runs the build's with -w.
+# PATH, whose ilinkvant runs the build's with -w (vantrel itself with
+# --threads 1, which passes no -w of its own).
 #
 # Usage: bench/engine_workers_bench.sh [BUILD_DIR [WORKERS [DATA_DIR]]]
 #   (defaults: build/main, 8, /work/shared/realdata/published/kelvin_chr19)
@@ -69,7 +70,7 @@ runMarker() {
     start=$(date +%s.%N)
     if ! (cd "$folder" && PATH="$work/engine/$count:$PATH" ILINKVANT_WORKER_STATS="$folder/stats" \
         "$build/bin/vantrel" --post --pedigreefile kelvin_pedpost.dat --mapfile chr19.map --dom \
-        --marker "$marker" </dev/null >log 2>&1); then
+        --marker "$marker" --threads 1 </dev/null >log 2>&1); then
         echo "engine_workers_bench.sh: vantrel failed on $marker with -w $count:" >&2
         tail -5 "$folder/log" >&2
         exit 1

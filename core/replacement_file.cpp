@@ -435,6 +435,20 @@ void RunOutputs::discard() {
     settleWritten(false);
 }
 
+void leaveTemporariesToParent() {
+    Registry& files = registry();
+    const EndingSignalsBlocked blocked;
+    files.temporaries.clear();
+    files.held.clear();
+    if (files.running) {
+        std::set_terminate(files.savedTerminate);
+        for (std::size_t i = 0; i < endingSignals.size(); ++i) {
+            ::sigaction(endingSignals[i], &files.savedActions[i], nullptr);
+        }
+        files.running = false;
+    }
+}
+
 void holdRunOutputs(const std::vector<std::string>& names) {
     Registry& files = registry();
     if (!files.running) {

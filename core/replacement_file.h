@@ -90,6 +90,12 @@ class RunOutputs {
     void discard();
 };
 
+// In a process forked from a run to compute beside it: forgets the run's
+// temporary files and held outputs, which only the run may remove or put in
+// place, and restores the handling of an uncaught exception, so that
+// whatever ends this process leaves them to the run.
+void leaveTemporariesToParent();
+
 // Marks the named outputs as the run's while a RunOutputs lives (else does
 // nothing): a commit of any of them waits for the rest of the run.
 void holdRunOutputs(const std::vector<std::string>& names);

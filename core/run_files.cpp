@@ -126,6 +126,10 @@ void reportFullEngineDisk() {
               << std::endl;
 }
 
+std::string jobFolderPattern(const std::string& program) {
+    return runTemporaryPattern(program + "_job");
+}
+
 const std::vector<std::string>& reportFileNames() {
     static const std::vector<std::string> names = {"family.err", "mendel.err"};
     return names;

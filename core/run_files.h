@@ -41,6 +41,13 @@ void reportFullEngineDisk();
 // too), or "" when it names none: an input of that name would be overwritten
 // and removed by the run.
 std::string engineFileNamedBy(const std::string& path);
+// The name, for mkdtemp, of the hidden folder in the working directory where
+// one job of the program run side by side computes: "." + program +
+// "_job.orlex-temporary." and six random characters, the kind of name of
+// the run's hidden temporaries. The run holds a lock on the folder (flock)
+// while it lives and removes it however it ends where it can; one that a
+// run killed outright left has no lock, and a later run may clear it.
+std::string jobFolderPattern(const std::string& program);
 // The reports the store writes into the working directory beside the
 // engine's files ("family.err", "mendel.err").
 const std::vector<std::string>& reportFileNames();

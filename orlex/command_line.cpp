@@ -20,6 +20,10 @@ bool Orlex::parse(int argc, char** argv) {
         TCLAP::SwitchArg msPauseArg("", "mspause",
                                     "Microsoft command prompt 'PAUSE' after analysis", false);
         TCLAP::SwitchArg verboseArg("", "verbose", "Verbose output", false);
+        TCLAP::ValueArg<int> threadsArg(
+            "", "threads",
+            "Cores to use: markers and windows side by side (default: every core the run may use)",
+            false, threads, "int");
         TCLAP::SwitchArg quietArg("", "quiet", "Quiet mode", false);
         TCLAP::SwitchArg slowArg("", "slow", "Use slow FASTLINK (reduces memory usage)", false);
         TCLAP::SwitchArg statsArg("", "stats", "Various statistics", false);
@@ -67,18 +71,22 @@ bool Orlex::parse(int argc, char** argv) {
                                             "file");
 
         for (TCLAP::Arg* arg : std::initializer_list<TCLAP::Arg*>{
-                 &msPauseArg,     &verboseArg, &quietArg,     &slowArg,    &statsArg,
-                 &trimArg,        &prefixArg,  &stepsArg,     &windowArg,  &curvesArg,
-                 &byFamilyArg,    &freqArg,    &phenotypeArg, &markerArg,  &onlyMarkersArg,
-                 &hlodArg,        &hrrArg,     &sibpairArg,   &nuclearArg, &multipointArg,
-                 &singlepointArg, &xlinkedArg, &liabArg,      &postArg,    &phenArg,
-                 &modelArg,       &mapArg,     &datArg,       &pedArg}) {
+                 &msPauseArg,     &verboseArg,     &threadsArg, &quietArg,     &slowArg,
+                 &statsArg,       &trimArg,        &prefixArg,  &stepsArg,     &windowArg,
+                 &curvesArg,      &byFamilyArg,    &freqArg,    &phenotypeArg, &markerArg,
+                 &onlyMarkersArg, &hlodArg,        &hrrArg,     &sibpairArg,   &nuclearArg,
+                 &multipointArg,  &singlepointArg, &xlinkedArg, &liabArg,      &postArg,
+                 &phenArg,        &modelArg,       &mapArg,     &datArg,       &pedArg}) {
             cmd.add(arg);
         }
         cmd.parse(argc, argv);
 
         msPause = msPauseArg.isSet();
         verbose = verboseArg.isSet();
+        threads = threadsArg.getValue();
+        if (!checkThreadCount(threads)) {
+            return false;
+        }
         quiet = quietArg.isSet();
         slow = slowArg.isSet();
         statistics = statsArg.isSet();

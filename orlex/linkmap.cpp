@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "marker_map.h"
 #include "mlink.h"
 #include "pedigrees.h"
+#include "run_files.h"
 #include "utilities.h"
 
 static constexpr int defaultWindowSize = 3;
@@ -197,6 +199,8 @@ bool Linkmap::execute_analysis(std::vector<std::string> selectedPhenotypes,
         std::cout << "Phenotype: " << phenotype << std::endl;
         std::map<std::string, std::vector<LinkmapLikelihoods*>> windows;
         std::vector<std::string> keys;
+        // One job per trait position of every window, in window order.
+        std::vector<SideBySideJob> jobs;
         for (size_t start = 0; start + width <= markerNumbers.size(); ++start) {
             std::vector<std::string> indices;
             std::transform(markerNumbers.begin() + static_cast<std::ptrdiff_t>(start),
@@ -205,12 +209,19 @@ bool Linkmap::execute_analysis(std::vector<std::string> selectedPhenotypes,
                            [](int number) { return IntToString(number - 1); });
             const std::string problem = windowProblem(indices);
             if (!problem.empty()) {
-                std::cout << "Warning: " << problem << std::endl;
+                SideBySideJob skipped;
+                skipped.gather = [problem](bool) {
+                    std::cout << "Warning: " << problem << std::endl;
+                    return true;
+                };
+                jobs.push_back(std::move(skipped));
                 continue;
             }
-            if (!analyseWindow(phenotype, indices, windows, keys)) {
-                return false;
-            }
+            addWindowJobs(phenotype, indices, windows, keys, jobs);
+        }
+        if (!runSideBySide(jobs, shareThreads(threads, static_cast<int>(jobs.size())).jobsAtOnce,
+                           "orlex")) {
+            return false;
         }
         results[phenotype] = std::move(windows);
         windowKeys[phenotype] = std::move(keys);
@@ -250,39 +261,82 @@ static std::vector<int> locusOrderFor(int windowSize, int traitPosition) {
     return order;
 }
 
-bool Linkmap::analyseWindow(const std::string& phenotype, const std::vector<std::string>& indices,
-                            std::map<std::string, std::vector<LinkmapLikelihoods*>>& windows,
-                            std::vector<std::string>& keys) {
-    const MarkerMap& map = *pedigrees->getMarkerMap();
+// What the jobs of one window share: its markers, and the runs of its trait
+// positions read so far.
+struct Linkmap::WindowRuns {
+    std::vector<std::string> indices;
     std::vector<std::string> names;
-    std::transform(indices.begin(), indices.end(), std::back_inserter(names),
+    std::string key;
+    std::vector<LinkmapLikelihoods*> positions;
+};
+
+void Linkmap::addWindowJobs(const std::string& phenotype, const std::vector<std::string>& indices,
+                            std::map<std::string, std::vector<LinkmapLikelihoods*>>& windows,
+                            std::vector<std::string>& keys, std::vector<SideBySideJob>& jobs) {
+    const MarkerMap& map = *pedigrees->getMarkerMap();
+    auto window = std::make_shared<WindowRuns>();
+    window->indices = indices;
+    std::transform(indices.begin(), indices.end(), std::back_inserter(window->names),
                    [&map](const std::string& index) { return map.getMarkerName(index); });
-    const std::string key = windowKeyOf(names);
-    const std::string tooFine = stepsTooFine(indices);
-    if (!tooFine.empty()) {
-        std::cout << "Error: Multipoint window " << key.substr(0, key.size() - 1) << ": " << tooFine
-                  << std::endl;
-        return false;
+    window->key = windowKeyOf(window->names);
+    for (int t = 0; t <= windowSize; ++t) {
+        SideBySideJob job;
+        job.label = "the window " + window->key + "(trait position " + std::to_string(t) + ")";
+        job.work = [this, phenotype, window, t](bool apart) {
+            return runTraitPosition(phenotype, *window, t, apart);
+        };
+        job.gather = [this, window, t, &windows, &keys](bool) {
+            std::unique_ptr<LinkmapLikelihoods> position =
+                readTraitPosition(window->indices, window->names, t);
+            if (position == nullptr) {
+                return false;
+            }
+            window->positions.push_back(position.get());
+            runs.push_back(std::move(position));
+            if (t == windowSize) {
+                finishWindow(window->key, window->positions, windows, keys);
+            }
+            return true;
+        };
+        jobs.push_back(std::move(job));
     }
+}
+
+bool Linkmap::prepareWindow(const std::string& phenotype, const std::vector<std::string>& indices,
+                            bool verbose) {
     const std::vector<std::string> traitColumns =
         pedigrees->getTraitColumnPlan(phenotype, *pedigrees->linkageLocusFile->getLocus(0));
     if (!pedigrees->writePedigreeFile("pedfile.dat", traitColumns, indices)) {
         return false;
     }
     // Loop breaking reads the window's datafile: it must be this window's.
-    if (pedigrees->hasLoops && (!make_datafile(indices, locusOrderFor(windowSize, 0)) ||
-                                !pedigrees->break_loops(false, pedigrees->verbose))) {
+    return !pedigrees->hasLoops || (make_datafile(indices, locusOrderFor(windowSize, 0)) &&
+                                    pedigrees->break_loops(false, verbose));
+}
+
+bool Linkmap::runTraitPosition(const std::string& phenotype, const WindowRuns& window,
+                               int traitPosition, bool apart) {
+    const std::string tooFine = stepsTooFine(window.indices);
+    if (!tooFine.empty()) {
+        // Said once, by the window's first job.
+        if (traitPosition == 0) {
+            std::cout << "Error: Multipoint window " << window.key.substr(0, window.key.size() - 1)
+                      << ": " << tooFine << std::endl;
+        }
         return false;
     }
-    std::vector<LinkmapLikelihoods*> positions;
-    for (int t = 0; t <= windowSize; ++t) {
-        std::unique_ptr<LinkmapLikelihoods> position = runTraitPosition(indices, names, t);
-        if (position == nullptr) {
-            return false;
-        }
-        positions.push_back(position.get());
-        runs.push_back(std::move(position));
+    // A job apart has a folder of its own to prepare; in turn, the window's
+    // first job prepares it for the rest, and only its messages are shown.
+    if ((traitPosition == 0 || apart) &&
+        !prepareWindow(phenotype, window.indices, pedigrees->verbose && traitPosition == 0)) {
+        return false;
     }
+    return make_datafile(window.indices, locusOrderFor(windowSize, traitPosition)) && linkmap();
+}
+
+void Linkmap::finishWindow(const std::string& key, std::vector<LinkmapLikelihoods*> positions,
+                           std::map<std::string, std::vector<LinkmapLikelihoods*>>& windows,
+                           std::vector<std::string>& keys) {
     // Before the reference is taken: it is a total of the pedigrees kept.
     const std::vector<std::string> leftOut = leaveOutImpossiblePedigrees(positions);
     if (!leftOut.empty()) {
@@ -310,16 +364,12 @@ bool Linkmap::analyseWindow(const std::string& phenotype, const std::vector<std:
     }
     windows[key] = std::move(positions);
     keys.push_back(key);
-    return true;
 }
 
-std::unique_ptr<LinkmapLikelihoods> Linkmap::runTraitPosition(
+std::unique_ptr<LinkmapLikelihoods> Linkmap::readTraitPosition(
     const std::vector<std::string>& indices, const std::vector<std::string>& names,
     int traitPosition) {
     const std::vector<int> order = locusOrderFor(windowSize, traitPosition);
-    if (!make_datafile(indices, order) || !linkmap()) {
-        return nullptr;
-    }
     auto position = std::make_unique<LinkmapLikelihoods>();
     position->locusOrder = order;
     position->numberOfLoci = static_cast<int>(order.size());
@@ -342,6 +392,7 @@ std::unique_ptr<LinkmapLikelihoods> Linkmap::runTraitPosition(
     // has reported.
     std::error_code error;
     if (read || !std::filesystem::exists("outfile.dat", error)) {
+        reportFullEngineDisk();
         std::cout << "Error: The engine left no results in outfile.dat for the window "
                   << windowKeyOf(names) << "(trait position " << traitPosition << ")" << std::endl;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linkmap_likelihoods.h"
+#include "side_by_side.h"
 
 class Pedigrees;
 class PostScriptPage;
@@ -57,6 +58,8 @@ class Linkmap {
     bool resultsPresent = true;
     bool fewerAllelesAllowed = false;
     bool slow = false;
+    // Trait positions of windows run side by side up to this many at once.
+    int threads = 1;
     // Phenotype -> window key -> one run per trait position (0 first). A
     // window key is its marker names, each followed by one blank.
     std::map<std::string, std::map<std::string, std::vector<LinkmapLikelihoods*>>> results;
@@ -78,9 +81,24 @@ class Linkmap {
     // The reason the window cannot be run (markers on two chromosomes or out
     // of map order), or "" when it can.
     std::string windowProblem(const std::vector<std::string>& markerIndices) const;
-    bool analyseWindow(const std::string& phenotype, const std::vector<std::string>& indices,
+    struct WindowRuns;
+    // One job per trait position of the window (0 first): the engine runs
+    // it, and the reading of its results adds it to the window, whose last
+    // position's reading completes the window's results.
+    void addWindowJobs(const std::string& phenotype, const std::vector<std::string>& indices,
                        std::map<std::string, std::vector<LinkmapLikelihoods*>>& windows,
-                       std::vector<std::string>& keys);
+                       std::vector<std::string>& keys, std::vector<SideBySideJob>& jobs);
+    // Writes the window's pedigree file and breaks its loops.
+    bool prepareWindow(const std::string& phenotype, const std::vector<std::string>& indices,
+                       bool verbose);
+    // The engine runs of one trait position of the window; apart: in a
+    // folder of the job's own, prepared first.
+    bool runTraitPosition(const std::string& phenotype, const WindowRuns& window, int traitPosition,
+                          bool apart);
+    // The window's warnings and printed rows once every position is read.
+    void finishWindow(const std::string& key, std::vector<LinkmapLikelihoods*> positions,
+                      std::map<std::string, std::vector<LinkmapLikelihoods*>>& windows,
+                      std::vector<std::string>& keys);
     // The evaluations that each datafile of the window asks LINKMAP for
     // along the trait's interval: none when two of its markers stand at one
     // position.
@@ -92,9 +110,11 @@ class Linkmap {
     // locus order: the map's between the markers, the trait's where it stands.
     std::vector<double> datafileFractions(const std::vector<std::string>& markerIndices,
                                           int traitPosition) const;
-    std::unique_ptr<LinkmapLikelihoods> runTraitPosition(const std::vector<std::string>& indices,
-                                                         const std::vector<std::string>& names,
-                                                         int traitPosition);
+    // The engine's results of one trait position of the window, checked
+    // against the places asked for; null after an "Error: " line.
+    std::unique_ptr<LinkmapLikelihoods> readTraitPosition(const std::vector<std::string>& indices,
+                                                          const std::vector<std::string>& names,
+                                                          int traitPosition);
 
     // Owns every run read, also those of a phenotype whose analysis failed.
     std::vector<std::unique_ptr<LinkmapLikelihoods>> runs;

@@ -16,6 +16,7 @@
 #include "marker_map.h"
 #include "mlink_likelihoods.h"
 #include "pedigrees.h"
+#include "run_files.h"
 #include "utilities.h"
 
 // ---------------------------------------------------------------------------
@@ -294,27 +295,52 @@ bool MLink::run(const std::string& kind, const std::string& marker, const std::s
                   << (kind == "nuclear" ? "NucLodHom" : "LodHom") << std::setw(10) << "Theta"
                   << std::endl;
         currentMarkers.clear();
+        std::vector<SideBySideJob> jobs;
         for (size_t i = 0; i < selectedMarkers.size(); ++i) {
-            currentMarkerIndex = static_cast<int>(i);
-            if (!analyseMarker(selected, selectedMarkers[i])) {
-                return false;
-            }
+            jobs.push_back(markerJob(selected, i));
+        }
+        if (!runSideBySide(jobs, shareThreads(threads, static_cast<int>(jobs.size())).jobsAtOnce,
+                           "orlex")) {
+            return false;
         }
         results.push_back(currentMarkers);
     }
     return true;
 }
 
-bool MLink::analyseMarker(const std::string& phenotype, const std::string& marker) {
+SideBySideJob MLink::markerJob(const std::string& phenotype, size_t number) {
+    const std::string marker = selectedMarkers[number];
+    SideBySideJob job;
+    job.label = "marker " + marker;
     const Marker* entry = pedigrees->getMarkerMap()->getMarkerWithName(marker);
     const std::string markerIndex = entry != nullptr ? entry->getIndex() : "";
     const MarkerInfo* info = pedigrees->getMarkerInfo()->find(markerIndex);
     if (entry == nullptr || info == nullptr ||
         (info->getAlleleCount() < 2 && !fewerAllelesAllowed)) {
-        std::cout << "Skipping marker " << marker << ", since no informative families found"
-                  << std::endl;
-        return true;
+        job.gather = [marker](bool) {
+            std::cout << "Skipping marker " << marker << ", since no informative families found"
+                      << std::endl;
+            return true;
+        };
+        return job;
     }
+    if (analysisType == "nuclear" && pedigrees->nuclearPedigrees == nullptr) {
+        // Built here, as the first marker's pedigree file would build it:
+        // the count of its pedigrees reads each marker's results.
+        pedigrees->createNuclearPedigrees();
+    }
+    job.work = [this, phenotype, marker, markerIndex](bool) {
+        return runMarkerEngine(phenotype, marker, markerIndex);
+    };
+    job.gather = [this, number, marker](bool) {
+        currentMarkerIndex = static_cast<int>(number);
+        return readMarkerResults(marker);
+    };
+    return job;
+}
+
+bool MLink::runMarkerEngine(const std::string& phenotype, const std::string& marker,
+                            const std::string& markerIndex) {
     if (fewerAllelesAllowed && fewerAllelesThanLocusFile(*pedigrees, markerIndex)) {
         warnOfFewerAlleles(marker);
     }
@@ -329,12 +355,14 @@ bool MLink::analyseMarker(const std::string& phenotype, const std::string& marke
     // A result left by the previous marker must never pass for this one's.
     std::remove("outfile.dat");
     const std::string mlinkProgram = slow ? "mlinkorlexslow" : "mlinkorlex";
-    if (!runEngine("UNKNOWN", "unknown", unknownProgram) ||
-        !runEngine("MLINK", "mlink", mlinkProgram)) {
-        return false;
-    }
+    return runEngine("UNKNOWN", "unknown", unknownProgram) &&
+           runEngine("MLINK", "mlink", mlinkProgram);
+}
+
+bool MLink::readMarkerResults(const std::string& marker) {
     std::error_code error;
     if (!std::filesystem::exists("outfile.dat", error)) {
+        reportFullEngineDisk();
         std::cout << "Error: The engine left no results in outfile.dat for marker " << marker
                   << std::endl;
         return false;
@@ -343,6 +371,7 @@ bool MLink::analyseMarker(const std::string& phenotype, const std::string& marke
         return false;
     }
     if (currentMarkers.back()->likelihoodsNames.empty()) {
+        reportFullEngineDisk();
         std::cout << "Error: The engine left no results in outfile.dat for marker " << marker
                   << std::endl;
         return false;

@@ -9,6 +9,7 @@
 
 #include "fastlink_likelihoods.h"
 #include "file.h"
+#include "side_by_side.h"
 
 class Pedigrees;
 
@@ -124,6 +125,8 @@ class MLink {
     bool fewerAllelesAllowed = false;
     int currentMarkerIndex = 0;
     bool slow = false;
+    // Markers run side by side up to this many at once.
+    int threads = 1;
 
     // Takes ownership of a marker record made outside a run (tests build
     // results by hand).
@@ -132,7 +135,15 @@ class MLink {
   private:
     bool selectMarkers();
     bool selectPhenotypes();
-    bool analyseMarker(const std::string& phenotype, const std::string& marker);
+    // The engine run of one selected marker (by its number in
+    // selectedMarkers) for the phenotype, and the reading of its results;
+    // a marker without informative families is only reported.
+    SideBySideJob markerJob(const std::string& phenotype, size_t number);
+    // Writes the marker's exchange files and runs the engine on them.
+    bool runMarkerEngine(const std::string& phenotype, const std::string& marker,
+                         const std::string& markerIndex);
+    // Reads the engine's results of the marker into currentMarkers.
+    bool readMarkerResults(const std::string& marker);
     bool writePedigreeFile(const std::string& phenotype, const std::string& markerIndex,
                            const std::string& marker);
     bool writeLocusFile(const std::string& markerIndex, const std::string& marker);

@@ -326,6 +326,7 @@ bool Orlex::runSinglepoint() {
     const bool fewerAlleles = frequencyTypeGiven && frequencyType == "u";
     basicMLink = std::make_unique<MLink>(pedigrees.get());
     basicMLink->slow = slow;
+    basicMLink->threads = threads;
     basicMLink->fewerAllelesAllowed = fewerAlleles;
     if (!basicMLink->run("basic", markerName, phenotypeName)) {
         return false;
@@ -339,6 +340,7 @@ bool Orlex::runSinglepoint() {
     // The nuclear analysis always runs the ordinary engine build.
     nuclearMLink = std::make_unique<MLink>(pedigrees.get());
     nuclearMLink->fewerAllelesAllowed = fewerAlleles;
+    nuclearMLink->threads = threads;
     if (!nuclearMLink->run("nuclear", markerName, phenotypeName)) {
         return false;
     }
@@ -357,6 +359,7 @@ bool Orlex::runHrr() {
 bool Orlex::runMultipoint() {
     linkmap = std::make_unique<Linkmap>(pedigrees.get());
     linkmap->slow = slow;
+    linkmap->threads = threads;
     linkmap->fewerAllelesAllowed = frequencyTypeGiven && frequencyType == "u";
     if (!phenotypeName.empty()) {
         linkmap->phenotypeName = phenotypeName;

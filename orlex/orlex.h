@@ -11,6 +11,7 @@
 #include "linkmap.h"
 #include "mlink.h"
 #include "pedigrees.h"
+#include "side_by_side.h"
 
 class Orlex {
   public:
@@ -84,6 +85,9 @@ class Orlex {
     bool onlyMarkersGiven = false;
     std::string onlyMarkersFile;
     bool slow = false;
+    // Cores for the engine runs: markers and windows run side by side up to
+    // this many at once; 1 runs them in turn.
+    int threads = usableCores();
 
   private:
     bool engineFilesChecked = false;

@@ -12,6 +12,7 @@
 #include "marker_map.h"
 #include "pedigrees.h"
 #include "text_files.h"
+#include "walk_start.h"
 
 static void printEngineErrorBox(const std::string& message, const std::string& command,
                                 const EngineRun& run, bool verbose) {
@@ -190,5 +191,7 @@ bool Pedigrees::break_loops(bool jointProgram, bool verboseOutput) {
         printEngineErrorBox("Error in breaking loops with UNKNOWN...", command, run, verboseOutput);
         return false;
     }
-    return copy_file("lpedfile.dat", "pedfile.dat");
+    // Loop breaking adds persons, so the start of a looped pedigree's walk
+    // is chosen among the persons of the broken pedigree.
+    return copy_file("lpedfile.dat", "pedfile.dat") && chooseWalkStartsInFile("pedfile.dat");
 }

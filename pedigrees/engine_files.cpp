@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "pedigrees.h"
 #include "replacement_file.h"
 #include "utilities.h"
+#include "walk_start.h"
 
 static bool isDigits(const std::string& id) {
     return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -261,6 +263,25 @@ void Pedigrees::pedigreeRecursion(const Pedigree* root, PedigreeFileWriting& wri
     });
 }
 
+// Where the engine starts the pedigree's walk: order.size() for the start
+// the persons give, as for persons without the pointer columns.
+static std::size_t walkStart(const std::vector<const Person*>& order) {
+    const bool pointerColumns = std::none_of(order.begin(), order.end(), [](const Person* person) {
+        return person->firstOffspringId == "-999";
+    });
+    if (!pointerColumns) {
+        return order.size();
+    }
+    std::vector<WalkPerson> persons;
+    persons.reserve(order.size());
+    std::transform(
+        order.begin(), order.end(), std::back_inserter(persons),
+        [](const Person* person) -> WalkPerson {
+            return {person->personId, person->fatherId, person->motherId, person->probandStatus};
+        });
+    return chooseWalkStart(persons);
+}
+
 void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriting& writing) {
     numericPersonIds = true;
     if (persons == nullptr) {
@@ -280,8 +301,20 @@ void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriti
         std::stable_sort(order.begin(), order.end(), numericLess);
     }
     ColumnText& text = writing.text;
-    for (const Person* person : order) {
-        person->forEachPersonColumn([&text](const std::string& column) { text.add(column, '\t'); });
+    const std::size_t start = walkStart(order);
+    static const std::string startMark = "1";
+    static const std::string noMark = "0";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Person* person = order[i];
+        // The proband column is where the engine starts the pedigree's walk:
+        // the chosen start in place of the store's, loop-breaker marks kept.
+        const std::string& proband =
+            start == order.size() || isLoopBreakerMark(person->probandStatus)
+                ? person->probandStatus
+                : (i == start ? startMark : noMark);
+        person->forEachPersonColumn([&](const std::string& column) {
+            text.add(&column == &person->probandStatus ? proband : column, '\t');
+        });
         phenotypeRecursion(person->getPhenotypeTree(), writing);
         markerRecursion(person->getMarkerTree(), writing);
         text.add("\n");

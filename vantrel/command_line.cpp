@@ -20,6 +20,11 @@ bool Vantrel::parse_cmdline_arguments(int argc, char** argv) {
         TCLAP::SwitchArg msPauseArg("", "mspause",
                                     "Microsoft command prompt 'PAUSE' after analysis", false);
         TCLAP::SwitchArg verboseArg("", "verbose", "Verbose output", false);
+        TCLAP::ValueArg<int> threadsArg(
+            "", "threads",
+            "Cores to use: markers side by side, then engine workers (default: every core the "
+            "run may use)",
+            false, threads, "int");
         std::vector<std::string> debugValues{"gt", "all", "cdl", "sv"};
         TCLAP::ValuesConstraint<std::string> debugConstraint(debugValues);
         TCLAP::ValueArg<std::string> debugArg("g", "debug", "Debug program", false, "gt",
@@ -69,18 +74,22 @@ bool Vantrel::parse_cmdline_arguments(int argc, char** argv) {
                                                      "vantrel.ped", "pedigree file");
 
         for (TCLAP::Arg* arg : std::initializer_list<TCLAP::Arg*>{
-                 &msPauseArg,    &verboseArg,   &debugArg,       &skipMendelArg,    &loopBreakArg,
-                 &xlinkedArg,    &phenArg,      &markerArg,      &allArg,           &modelArg,
-                 &recArg,        &domArg,       &prefixArg,      &ccLinkageArg,     &liabArg,
-                 &postArg,       &plinkMapArg,  &ccPhenArg,      &caseMapArg,       &caseGtArg,
-                 &controlMapArg, &controlGtArg, &markerListArg,  &phenotypeFileArg, &modelFileArg,
-                 &mapFileArg,    &dataFileArg,  &pedigreeFileArg}) {
+                 &msPauseArg,   &verboseArg,    &threadsArg,   &debugArg,       &skipMendelArg,
+                 &loopBreakArg, &xlinkedArg,    &phenArg,      &markerArg,      &allArg,
+                 &modelArg,     &recArg,        &domArg,       &prefixArg,      &ccLinkageArg,
+                 &liabArg,      &postArg,       &plinkMapArg,  &ccPhenArg,      &caseMapArg,
+                 &caseGtArg,    &controlMapArg, &controlGtArg, &markerListArg,  &phenotypeFileArg,
+                 &modelFileArg, &mapFileArg,    &dataFileArg,  &pedigreeFileArg}) {
             cmd.add(arg);
         }
         cmd.parse(argc, argv);
 
         msPause = msPauseArg.getValue();
         verbose = verboseArg.getValue();
+        threads = threadsArg.getValue();
+        if (!checkThreadCount(threads)) {
+            return false;
+        }
         forceLoopBreak = loopBreakArg.getValue();
         xlinked = xlinkedArg.getValue();
         linkageFormat = postArg.getValue();

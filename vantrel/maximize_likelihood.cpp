@@ -83,8 +83,8 @@ Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequencie
         std::make_unique<Likelihoods>("Hypothesis", linkage, ld, markerLocus->getNumberOfAlleles());
     // With LD both programs read the marker's two frequency lines.
     const std::string preparation = std::string("unknownvant") + (ld ? " -c " : "");
-    const std::string maximisation =
-        std::string("ilinkvant") + " -n " + (linkage ? " -b " : "") + (ld ? " -c " : "");
+    const std::string maximisation = std::string("ilinkvant") + " -n " + (linkage ? " -b " : "") +
+                                     (ld ? " -c " : "") + engineWorkersSwitch(engineWorkers);
 
     if (!runEngineProgram("UNKNOWNVANT", preparation, verbose)) {
         return nullptr;

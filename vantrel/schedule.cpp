@@ -2,6 +2,7 @@
 // marker is maximised under H0 (no linkage, no LD), H1 (linkage), H2 (LD)
 // and H3 (linkage and LD), and the runs are gathered per phenotype.
 #include <algorithm>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
+#include "marker_outcome.h"
+#include "side_by_side.h"
+#include "text_files.h"
 #include "utilities.h"
 #include "vantrel.h"
 #include "vt_results.h"
@@ -38,9 +42,10 @@ std::string modelTagOf(const std::string& model) {
 // A run whose best likelihood is zero has no -2 ln L, LOD or p-value to give:
 // the marker is listed as not analysed, as markers skipped for Mendelian
 // errors are. True when the run is so.
-static bool notAnalysable(Vantrel& vantrel, const Likelihoods& run, const std::string& marker,
-                          const std::string& index, const std::string& phenotype,
-                          const std::string& model, const char* hypothesis) {
+static bool notAnalysable(Vantrel& vantrel, MarkerOutcome& outcome, const Likelihoods& run,
+                          const std::string& marker, const std::string& index,
+                          const std::string& phenotype, const std::string& model,
+                          const char* hypothesis) {
     if (!run.bestIsImpossible()) {
         return false;
     }
@@ -49,6 +54,7 @@ static bool notAnalysable(Vantrel& vantrel, const Likelihoods& run, const std::s
               << phenotype << "): its likelihood under " << hypothesis
               << " is zero, as some pedigree's genotypes are impossible at it"
               << (mendelian ? " (Mendelian errors, see mendel.err)" : "") << std::endl;
+    outcome.listedAs = mendelian ? "mendel" : "impossible";
     std::vector<std::string>& list =
         mendelian ? vantrel.mendelErrorMarkers : vantrel.impossibleMarkers;
     if (std::find(list.begin(), list.end(), marker) == list.end()) {
@@ -101,7 +107,7 @@ static Likelihoods* maximise(Vantrel& vantrel, int marker, const std::string& mo
 // The marker's four runs into the phenotype's results; false at the first
 // failure, whose message has been printed.
 static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string& phenotype,
-                          int marker, const std::string& model) {
+                          int marker, const std::string& model, MarkerOutcome& outcome) {
     Pedigrees& store = *vantrel.pedigrees;
     const std::string index = IntToString(marker - 1);
     const std::string name = store.getMarkerMap()->getMarkerName(index);
@@ -128,10 +134,11 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     if (run == nullptr) {
         return false;
     }
-    if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H0")) {
+    if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H0")) {
         return true;
     }
     result.addH0(name, run);
+    outcome.added.emplace_back(0, run);
     std::vector<const Likelihoods*> runs = {run};
     std::cout << std::endl;
 
@@ -140,10 +147,11 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     if ((run = maximise(vantrel, marker, model, true, false)) == nullptr) {
         return false;
     }
-    if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H1")) {
+    if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H1")) {
         return true;
     }
     result.addH1(name, run);
+    outcome.added.emplace_back(1, run);
     vantrel.bestH1 = run;
     runs.push_back(run);
     std::cout << std::endl;
@@ -153,10 +161,11 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     if ((run = maximise(vantrel, marker, model, false, true)) == nullptr) {
         return false;
     }
-    if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H2")) {
+    if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H2")) {
         return true;
     }
     result.addH2(name, run);
+    outcome.added.emplace_back(2, run);
     runs.push_back(run);
     std::cout << std::endl;
 
@@ -165,10 +174,11 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     if ((run = maximise(vantrel, marker, model, true, true)) == nullptr) {
         return false;
     }
-    if (notAnalysable(vantrel, *run, name, index, phenotype, model, "H3")) {
+    if (notAnalysable(vantrel, outcome, *run, name, index, phenotype, model, "H3")) {
         return true;
     }
     result.addH3(name, run);
+    outcome.added.emplace_back(3, run);
     runs.push_back(run);
     checkNesting(name, model, runs);
 
@@ -181,8 +191,83 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     }
     result.addMarkerName(name);
     result.addMarkerInfo(name, info);
+    outcome.complete = true;
     result.printInterMediateResults(name);
     return true;
+}
+
+// The file in a side-by-side job's folder that hands the marker's outcome
+// to the run.
+static const char* const outcomeFileName = "marker_outcome.txt";
+
+// Takes the outcome of a marker analysed apart into the results, as the
+// marker's own analysis would have added it.
+static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& name) {
+    std::ifstream in(outcomeFileName, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    MarkerOutcome outcome;
+    std::vector<std::pair<int, std::unique_ptr<Likelihoods>>> runs;
+    if (!in || !readOutcomeText(text.str(), outcome, runs)) {
+        std::cout << "Error: The runs of marker " << name
+                  << " were computed, but their record could not be read back" << std::endl;
+        return false;
+    }
+    for (auto& [hypothesis, owned] : runs) {
+        vantrel.runRecords.push_back(std::move(owned));
+        Likelihoods* const run = vantrel.runRecords.back().get();
+        switch (hypothesis) {
+            case 0:
+                result.addH0(name, run);
+                break;
+            case 1:
+                result.addH1(name, run);
+                vantrel.bestH1 = run;
+                break;
+            case 2:
+                result.addH2(name, run);
+                break;
+            default:
+                result.addH3(name, run);
+                break;
+        }
+    }
+    if (!outcome.listedAs.empty()) {
+        std::vector<std::string>& list =
+            outcome.listedAs == "mendel" ? vantrel.mendelErrorMarkers : vantrel.impossibleMarkers;
+        if (std::find(list.begin(), list.end(), name) == list.end()) {
+            list.push_back(name);
+        }
+    }
+    if (outcome.complete) {
+        Pedigrees& store = *vantrel.pedigrees;
+        const Marker* mapEntry = store.getMarkerMap()->getMarkerWithName(name);
+        result.addMarkerName(name);
+        result.addMarkerInfo(name, store.getMarkerInfo()->find(mapEntry->getIndex()));
+    }
+    return true;
+}
+
+// One marker's four runs as a job: apart, the runs go into a copy of the
+// results that ends with the job's process, and their record into the
+// job's folder, from which they are taken into the results in marker order.
+static SideBySideJob markerJob(Vantrel& vantrel, VTResults& result, const std::string& phenotype,
+                               int marker, const std::string& model) {
+    const std::string name =
+        vantrel.pedigrees->getMarkerMap()->getMarkerName(IntToString(marker - 1));
+    SideBySideJob job;
+    job.label = "marker " + name;
+    job.work = [&vantrel, &result, phenotype, marker, model](bool apart) {
+        MarkerOutcome outcome;
+        if (!analyseMarker(vantrel, result, phenotype, marker, model, outcome)) {
+            return false;
+        }
+        return !apart || writeTextFile(outcomeFileName, outcomeText(outcome));
+    };
+    job.gather = [&vantrel, &result, name](bool apart) {
+        return !apart || takeOutcome(vantrel, result, name);
+    };
+    return job;
 }
 
 bool Vantrel::execute_analysis(std::vector<std::string> phenotypes, std::vector<int> markers,
@@ -203,10 +288,14 @@ bool Vantrel::execute_analysis(std::vector<std::string> phenotypes, std::vector<
             std::cout << "Model-based Vantrel analysis..." << std::endl;
         }
         std::cout << "Phenotype: " << phenotype << std::endl;
+        std::vector<SideBySideJob> jobs;
         for (const int marker : markers) {
-            if (!analyseMarker(*this, *result, phenotype, marker, model)) {
-                return false;
-            }
+            jobs.push_back(markerJob(*this, *result, phenotype, marker, model));
+        }
+        const ThreadShare share = shareThreads(threads, static_cast<int>(jobs.size()));
+        engineWorkers = share.engineWorkers;
+        if (!runSideBySide(jobs, share.jobsAtOnce, "vantrel")) {
+            return false;
         }
         results.push_back(std::move(result));
     }

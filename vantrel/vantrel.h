@@ -15,6 +15,7 @@
 
 #include "locus_file.h"
 #include "pedigrees.h"
+#include "side_by_side.h"
 
 class Likelihoods;
 class VTResults;
@@ -117,6 +118,9 @@ class Vantrel {
     bool debugCodominant = false;
     bool debugStartValues = false;
     bool msPause = false;
+    // Cores for the engine runs: markers side by side first, each engine
+    // run's workers from what is left; 1 runs everything in turn.
+    int threads = usableCores();
 
     // ---- Run state
     // The store; null until read_input_files creates it.
@@ -142,6 +146,8 @@ class Vantrel {
     // ---- Hypothesis schedule state. The runs are shared with the results
     // and live until the process ends.
     Likelihoods* bestH1 = nullptr;
+    // The workers each engine maximisation gets from the --threads budget.
+    int engineWorkers = 1;
     // The marker's runs of the hypotheses nested in the next run, whose
     // optima the engine takes instead of searching for them again; empty
     // before H0.

@@ -184,9 +184,11 @@ class MultipointRun : public test_support::TempDirTest {
     }
 
     // Runs orlex --multipoint on the inputs; programs in extraPath come first.
+    // In turn: the stand-in engines log and count their calls in the working
+    // directory, which only a run in turn shares with its engine runs.
     CommandResult orlex(const std::string& arguments, const std::string& extraPath = "") const {
-        return test_support::runProgram("orlex", "--multipoint " + inputs + " " + arguments,
-                                        extraPath);
+        return test_support::runProgram(
+            "orlex", "--threads 1 --multipoint " + inputs + " " + arguments, extraPath);
     }
 
     std::string inputs = "--post --ped families.ped --map markers.map --model reduced.model";

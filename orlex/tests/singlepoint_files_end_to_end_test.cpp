@@ -152,7 +152,8 @@ TEST_F(SinglepointFilesRun, EveryOptionWritesItsFilesWithTheHandDerivedValues) {
     EXPECT_FALSE(std::regex_search(het, std::regex("\\bnan\\b")));
 }
 
-// Outputs that become unwritable while the engine runs: each is named, the
+// Outputs that become unwritable while the engine runs (in turn, in the
+// run's working directory, where the stand-in engine changes them): each is named, the
 // run ends with 255, and a failed run puts none of its files in place: an
 // earlier file is kept as it was and nothing half-written is left.
 TEST_F(SinglepointFilesRun, LostFilesEndTheRunWithStatus255AndNoneTakesItsPlace) {
@@ -162,7 +163,7 @@ TEST_F(SinglepointFilesRun, LostFilesEndTheRunWithStatus255AndNoneTakesItsPlace)
                                     "ln -sfn /dev/full run_singlepoint_het.ps\n"
                                     "chmod a-w run_singlepoint_curves.out");
     const CommandResult result =
-        orlex("--singlepoint --hlod --byfamily --singlepointcurves --prefix run",
+        orlex("--threads 1 --singlepoint --hlod --byfamily --singlepointcurves --prefix run",
               "hlod_families.ped", "two_markers.map", (dir() / "fake").string());
     EXPECT_EQ(result.status, 255) << result.output;
     EXPECT_TRUE(contains(result.output,

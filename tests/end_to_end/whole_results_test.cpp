@@ -157,9 +157,11 @@ TEST_P(WholeResults, TheNextRunRemovesTheTemporariesOfARunKilledOutright) {
     const Program& program = GetParam();
     earlierResults();
     test_support::wrapEngineProgram("wrapped", program.engine, "kill -KILL $PPID\nexit 1");
+    // In turn, the engine's parent is the run itself (side by side, a job
+    // of it, whose end the run survives).
     const CommandResult killed = test_support::runCommand(
         "PATH=" + (dir() / "wrapped").string() + ":" + fs::path(ORLEX_ENGINE_BIN_DIR).string() +
-        ":/usr/bin:/bin setsid " + secondRun() + " </dev/null");
+        ":/usr/bin:/bin setsid " + secondRun() + " --threads 1 </dev/null");
     EXPECT_NE(killed.status, 0) << killed.output;
     fs::remove_all("wrapped");
     const auto temporaries = [] {

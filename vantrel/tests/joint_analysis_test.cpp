@@ -199,9 +199,10 @@ TEST_F(JointAnalysis, KnownAnswersOfTheFourHypotheses) {
 }
 
 TEST_F(JointAnalysis, AFailedEngineRunKeepsOnlyTheFinishedPhenotypes) {
-    // The first phenotype's four runs succeed, the second's first fails.
+    // The first phenotype's four runs succeed, the second's first fails. In
+    // turn, so that the engine's command in the box is the serial one.
     failingIlinkvant(5, "exit 3");
-    EXPECT_FALSE(analyse("--dom --marker M2 -f fam.phen"));
+    EXPECT_FALSE(analyse("--dom --marker M2 -f fam.phen --threads 1"));
     ASSERT_EQ(vantrel.results.size(), 1u);
     EXPECT_EQ(vantrel.results.front()->phenotypeName, "DISEASE_LOCUS");
     EXPECT_EQ(vantrel.results.front()->markerNames, std::vector<std::string>{"M2"});
@@ -265,7 +266,7 @@ class JointAnalysisProgram : public JointAnalysis,
 TEST_P(JointAnalysisProgram, StopsWithStatus255) {
     failingIlinkvant(2, GetParam().script);
     std::string command = programPath("vantrel").string();
-    for (const std::string& word : arguments("--dom --marker M1")) {
+    for (const std::string& word : arguments("--dom --marker M1 --threads 1")) {
         if (word != "vantrel") {
             command += " " + word;
         }
