@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,12 +25,14 @@ inline bool isLeafKey(const std::string& key) {
 }
 
 // Calls visit with every record below root in key order (root may be a leaf
-// or null). Iterative with a stack of its own, so that a degenerate
-// caller-built shape does not run deep: a balanced tree's path fits the fixed
-// part, a deeper one spills into a vector. A child is tested for a leaf
-// before it is stacked, so leaves cost one key test each and no step.
+// or null). A visit that returns a bool ends the walk by returning false; the
+// walk returns whether it went through every record. Iterative with a stack
+// of its own, so that a degenerate caller-built shape does not run deep: a
+// balanced tree's path fits the fixed part, a deeper one spills into a
+// vector. A child is tested for a leaf before it is stacked, so leaves cost
+// one key test each and no step.
 template <typename T, typename Visit>
-void forEachRecordInOrder(T* root, Visit&& visit) {
+bool forEachRecordInOrder(T* root, Visit&& visit) {
     std::array<T*, 64> stack;
     std::vector<T*> deeper;
     std::size_t depth = 0;
@@ -57,9 +60,38 @@ void forEachRecordInOrder(T* root, Visit&& visit) {
             x = deeper.back();
             deeper.pop_back();
         }
-        visit(*x);
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, T&>, bool>) {
+            if (!visit(*x)) {
+                return false;
+            }
+        } else {
+            visit(*x);
+        }
         pushLeftPath(x->right);
     }
+    return true;
+}
+
+// The first record below root in key order that the test holds for, or null.
+template <typename T, typename Test>
+T* firstRecordInOrder(T* root, Test&& holds) {
+    T* found = nullptr;
+    forEachRecordInOrder(root, [&](T& record) {
+        if (holds(static_cast<const T&>(record))) {
+            found = &record;
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+template <typename T>
+class RBTree;
+
+// The root of a tree that may not be there, for the walks above.
+template <typename T>
+T* rootOf(const RBTree<T>* tree) {
+    return tree != nullptr ? tree->root : nullptr;
 }
 
 // A record's colour, read and compared as its text: "" for a leaf record that

@@ -224,21 +224,10 @@ Marker* Person::getMarker(const std::string& markerKey) const {
 }
 
 // In key order, so the first match is the one with the smallest key.
-static Marker* firstWithIndex(Marker* record, const std::string& markerIndex) {
-    if (record == nullptr || isLeafKey(record->key)) {
-        return nullptr;
-    }
-    if (Marker* found = firstWithIndex(record->left, markerIndex)) {
-        return found;
-    }
-    if (record->index == markerIndex) {
-        return record;
-    }
-    return firstWithIndex(record->right, markerIndex);
-}
-
 Marker* Person::getMarkerWithIndex(const std::string& markerIndex) const {
-    return markerTree != nullptr ? firstWithIndex(markerTree->root, markerIndex) : nullptr;
+    return firstRecordInOrder(rootOf(markerTree), [&markerIndex](const Marker& record) {
+        return record.index == markerIndex;
+    });
 }
 
 void Person::addMarkers(RBTree<Marker>* tree) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "rbtree.h"
 
@@ -195,3 +196,17 @@ class Pedigree : public Object<Pedigree> {
     std::string getPedigreeId() const;
     RBTree<Person>* getPersonTree() const;
 };
+
+// Calls visit(pedigree, person) with every person of every pedigree below
+// root: the pedigrees in key order, each one's persons in key order. A visit
+// that returns a bool ends the walk by returning false, as in
+// forEachRecordInOrder, and so does the walk.
+template <typename PedigreeRecord, typename Visit>
+bool forEachPersonInOrder(PedigreeRecord* root, Visit&& visit) {
+    using PersonRecord = std::conditional_t<std::is_const_v<PedigreeRecord>, const Person, Person>;
+    return forEachRecordInOrder(root, [&visit](PedigreeRecord& pedigree) {
+        return forEachRecordInOrder(
+            rootOf(pedigree.getPersonTree()),
+            [&visit, &pedigree](PersonRecord& person) { return visit(pedigree, person); });
+    });
+}

@@ -98,7 +98,7 @@ void Hrr::analyseMarker(const std::string& phenotype, const std::string& marker,
     currentMarker = std::make_unique<HrrMarker>(
         index, info != nullptr ? info->getAlleles() : std::vector<Allele*>{});
     currentMarker->quiet = quiet;
-    pedigreeCountCaseAndControlGenotypes(trios->root, phenotype);
+    forEachRecordInOrder(trios->root, [&](const Pedigree& trio) { countTrio(trio, phenotype); });
     // Without a counted trio there is nothing to test: p-values of 1 would
     // read as "tested, no association".
     if (!currentMarker->analysed()) {
@@ -127,15 +127,6 @@ void Hrr::analyseMarker(const std::string& phenotype, const std::string& marker,
               << hrrPValueField(currentMarker->genotypeRandomizedPValue)
               << hrrPValueField(currentMarker->genotypeTheoreticalPValue) << std::endl;
     results.addHrrMarker(index, std::move(currentMarker));
-}
-
-void Hrr::pedigreeCountCaseAndControlGenotypes(Pedigree* node, const std::string& phenotypeName) {
-    if (node == nullptr || node->key == "NIL") {
-        return;
-    }
-    pedigreeCountCaseAndControlGenotypes(node->left, phenotypeName);
-    countTrio(*node, phenotypeName);
-    pedigreeCountCaseAndControlGenotypes(node->right, phenotypeName);
 }
 
 // An affected child typed with both parents gives its genotype as a case and

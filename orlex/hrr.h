@@ -136,8 +136,6 @@ class Hrr {
     // file) for every selected phenotype ("" all) and prints the p-values.
     // False only for a marker or phenotype name the store does not know.
     bool run(const std::string& markerName, const std::string& phenotypeName);
-    // Counts the trios below the node into currentMarker.
-    void pedigreeCountCaseAndControlGenotypes(Pedigree* node, const std::string& phenotypeName);
     // The text report base + ".out" and the -log10(p-value) charts base + ".ps".
     bool writeGenotypeAndAlleleCounts(const std::string& baseName);
     static std::string welcome();

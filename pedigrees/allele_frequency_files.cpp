@@ -12,10 +12,6 @@
 
 namespace {
 
-bool isLeaf(const std::string& key) {
-    return key == "NIL";
-}
-
 std::string sixDecimals(double frequency) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(6) << frequency;
@@ -108,9 +104,9 @@ void Pedigrees::writeFrequenciesFile(const std::string& fileName) {
         return;
     }
     frequencyText << getCommonHeader() << frequencySource(*this);
-    if (markerInfo != nullptr) {
-        createFrequenciesMarkerRecursion(markerInfo->root);
-    }
+    forEachRecordInOrder(rootOf(markerInfo), [this](MarkerInfo& record) {
+        createFrequenciesAlleleRecursion(record.getAlleles(), &record);
+    });
     finishFrequencyFile(*this, file, fileName);
     frequencyText.str("");
 }
@@ -156,15 +152,6 @@ void Pedigrees::writeSibPairFrequenciesFile(const std::string& fileName,
     writeSetFrequenciesFile(*this, sibPairMarkerInfo, fileName, markerIndex);
 }
 
-void Pedigrees::createFrequenciesMarkerRecursion(MarkerInfo* node) {
-    if (node == nullptr || isLeaf(node->key)) {
-        return;
-    }
-    createFrequenciesMarkerRecursion(node->left);
-    createFrequenciesAlleleRecursion(node->getAlleles(), node);
-    createFrequenciesMarkerRecursion(node->right);
-}
-
 void Pedigrees::createFrequenciesAlleleRecursion(std::vector<Allele*> alleles, MarkerInfo* record) {
     const Marker* entry =
         markerMap != nullptr ? markerMap->getMarker(record->getMarkerIndex()) : nullptr;
@@ -182,10 +169,9 @@ void Pedigrees::createFrequenciesAlleleRecursion(std::vector<Allele*> alleles, M
     };
     for (const auto& [kind, set] : sets) {
         if (set != nullptr) {
-            personCountSum = 0;
-            getPedigreePersonCount(set->root);
             frequencyText << "# " << kind << " pedigrees   : " << set->count << '\n';
-            frequencyText << "# " << kind << " persons     : " << personCountSum << '\n';
+            frequencyText << "# " << kind << " persons     : " << getPedigreePersonCount(set->root)
+                          << '\n';
             break;
         }
     }

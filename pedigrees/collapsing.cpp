@@ -59,8 +59,9 @@ void Pedigrees::collapseAlleles() {
             if (second == nullptr) {
                 break;
             }
-            changeSmallestAlleleToSecondSmallestAllelePedigreeRecursion(
-                pedigreeTree->root, smallest, second, markerIndex);
+            forEachPersonInOrder(pedigreeTree->root, [&](Pedigree&, Person& person) {
+                changeSmallestAlleleToSecondSmallestAllele(&person, smallest, second, markerIndex);
+            });
             createMarkerInfo();
             info = markerInfo->find(markerIndex);
             if (info == nullptr) {
@@ -77,33 +78,6 @@ void Pedigrees::collapseAlleles() {
     // Every merge above recounted at once, so the counts are those of the
     // genotypes as they now stand: a further count of every genotype of every
     // marker would give the same records.
-}
-
-void Pedigrees::changeSmallestAlleleToSecondSmallestAllelePedigreeRecursion(
-    Pedigree* root, Allele* smallest, Allele* second, const std::string& markerIndex) {
-    if (root == nullptr || root->key == "NIL") {
-        return;
-    }
-    changeSmallestAlleleToSecondSmallestAllelePedigreeRecursion(root->left, smallest, second,
-                                                                markerIndex);
-    if (root->getPersonTree() != nullptr) {
-        changeSmallestAlleleToSecondSmallestAllelePersonRecursion(root->getPersonTree()->root,
-                                                                  smallest, second, markerIndex);
-    }
-    changeSmallestAlleleToSecondSmallestAllelePedigreeRecursion(root->right, smallest, second,
-                                                                markerIndex);
-}
-
-void Pedigrees::changeSmallestAlleleToSecondSmallestAllelePersonRecursion(
-    Person* root, Allele* smallest, Allele* second, const std::string& markerIndex) {
-    if (root == nullptr || root->key == "NIL") {
-        return;
-    }
-    changeSmallestAlleleToSecondSmallestAllelePersonRecursion(root->left, smallest, second,
-                                                              markerIndex);
-    changeSmallestAlleleToSecondSmallestAllele(root, smallest, second, markerIndex);
-    changeSmallestAlleleToSecondSmallestAllelePersonRecursion(root->right, smallest, second,
-                                                              markerIndex);
 }
 
 void Pedigrees::changeSmallestAlleleToSecondSmallestAllele(Person* person, Allele* smallest,

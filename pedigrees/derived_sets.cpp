@@ -12,10 +12,6 @@
 #include "marker_info.h"
 #include "pedigrees.h"
 
-static bool isLeaf(const std::string& key) {
-    return key == "NIL";
-}
-
 static bool isTyped(const Person& person, const std::string& markerIndex) {
     return person.getMarker(markerIndex) != nullptr;
 }
@@ -120,15 +116,6 @@ std::optional<AllelePair> untransmittedAlleles(const AllelePair& child, const Al
     return std::nullopt;
 }
 
-static void personsInKeyOrder(Person* root, std::vector<Person*>& persons) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    personsInKeyOrder(root->left, persons);
-    persons.push_back(root);
-    personsInKeyOrder(root->right, persons);
-}
-
 static std::optional<AllelePair> allelesAt(const Person* person, const std::string& markerIndex) {
     const Marker* genotype = person != nullptr ? person->getMarker(markerIndex) : nullptr;
     if (genotype == nullptr || genotype->getAllele(0) == "0" || genotype->getAllele(1) == "0") {
@@ -163,18 +150,16 @@ std::optional<CountedTrio> countableHrrTrio(const Person* child, const Person* m
 // count (an untyped father of a half sib, an unaffected child).
 static bool takeCountableHrrTrio(Pedigrees& store, const Pedigree& pedigree,
                                  const std::string& phenotypeName, const std::string& markerIndex) {
-    std::vector<Person*> persons;
-    personsInKeyOrder(pedigree.getPersonTree()->root, persons);
-    const auto found = std::find_if(persons.begin(), persons.end(), [&](const Person* child) {
-        const Parents parents = parentsOf(*child, pedigree);
-        return countableHrrTrio(child, parents.mother, parents.father, phenotypeName, markerIndex)
+    Person* found = firstRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& child) {
+        const Parents parents = parentsOf(child, pedigree);
+        return countableHrrTrio(&child, parents.mother, parents.father, phenotypeName, markerIndex)
             .has_value();
     });
-    if (found == persons.end()) {
+    if (found == nullptr) {
         return false;
     }
-    const Parents parents = parentsOf(**found, pedigree);
-    store.copyHrrFamily(*found, parents.mother, parents.father, markerIndex, "hrr");
+    const Parents parents = parentsOf(*found, pedigree);
+    store.copyHrrFamily(found, parents.mother, parents.father, markerIndex, "hrr");
     return true;
 }
 
@@ -182,99 +167,82 @@ RBTree<Pedigree>* Pedigrees::createHrrPedigreesForMarker(const std::string& phen
                                                          const std::string& markerIndex) {
     delete hrrPedigrees;
     hrrPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-HRR-Tree");
-    pedigreeCreateHrrPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
+    forEachRecordInOrder(pedigreeTree->root, [&](Pedigree& pedigree) {
+        const bool trioFound = pedigree.getPersonTree() != nullptr &&
+                               (takeCountableHrrTrio(*this, pedigree, phenotypeName, markerIndex) ||
+                                personCreateHrrPedigrees(pedigree.getPersonTree()->root, &pedigree,
+                                                         phenotypeName, markerIndex));
+        if (!trioFound) {
+            singletonPedigree(&pedigree, phenotypeName, markerIndex);
+        }
+    });
     createHrrMarkerInfo(markerIndex);
     return hrrPedigrees;
 }
 
-void Pedigrees::pedigreeCreateHrrPedigrees(Pedigree* root, const std::string& phenotypeName,
-                                           const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeCreateHrrPedigrees(root->left, phenotypeName, markerIndex);
-    if (root->getPersonTree() != nullptr) {
-        hrrTrioFound = takeCountableHrrTrio(*this, *root, phenotypeName, markerIndex);
-        personCreateHrrPedigrees(root->getPersonTree()->root, root, phenotypeName, markerIndex);
-    }
-    if (!hrrTrioFound) {
-        singletonPedigree(root, phenotypeName, markerIndex);
-    }
-    hrrTrioFound = false;
-    pedigreeCreateHrrPedigrees(root->right, phenotypeName, markerIndex);
-}
-
 // In a pedigree without a countable trio, each person in turn is tried
-// against the four rules before the next person is. The trios they give
-// serve the statistics files; the test counts none of them.
-void Pedigrees::personCreateHrrPedigrees(Person* root, Pedigree* pedigree,
+// against the four rules before the next person is, up to the first trio.
+// The trios they give serve the statistics files; the test counts none of
+// them.
+bool Pedigrees::personCreateHrrPedigrees(Person* root, Pedigree* pedigree,
                                          const std::string& phenotypeName,
                                          const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key) || hrrTrioFound) {
-        return;
+    return !forEachRecordInOrder(root, [&](Person& child) {
+        return !(personCreateHrrPedigreesOne(&child, pedigree, phenotypeName, markerIndex) ||
+                 personCreateHrrPedigreesTwo(&child, pedigree, phenotypeName, markerIndex) ||
+                 personCreateHrrPedigreesThree(&child, pedigree, phenotypeName, markerIndex) ||
+                 personCreateHrrPedigreesFour(&child, pedigree, phenotypeName, markerIndex));
+    });
+}
+
+// A rule below: the child, typed and of the phenotype value, with both
+// parents in the pedigree and as many of them typed as the rule accepts,
+// gives its trio.
+template <typename TypedParents>
+static bool takeHrrTrio(Pedigrees& store, Person* child, const Pedigree& pedigree,
+                        const std::string& phenotypeName, const std::string& markerIndex,
+                        const std::string& value, TypedParents accepts) {
+    if (!isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, value)) {
+        return false;
     }
-    personCreateHrrPedigrees(root->left, pedigree, phenotypeName, markerIndex);
-    personCreateHrrPedigreesOne(root, pedigree, phenotypeName, markerIndex);
-    personCreateHrrPedigreesTwo(root, pedigree, phenotypeName, markerIndex);
-    personCreateHrrPedigreesThree(root, pedigree, phenotypeName, markerIndex);
-    personCreateHrrPedigreesFour(root, pedigree, phenotypeName, markerIndex);
-    personCreateHrrPedigrees(root->right, pedigree, phenotypeName, markerIndex);
+    const Parents parents = parentsOf(*child, pedigree);
+    if (!parents.bothFound() || !accepts(parents.typedCount(markerIndex))) {
+        return false;
+    }
+    store.copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
+    return true;
 }
 
 // Rule 1: an affected typed child with both parents typed.
-void Pedigrees::personCreateHrrPedigreesOne(Person* child, Pedigree* pedigree,
+bool Pedigrees::personCreateHrrPedigreesOne(Person* child, Pedigree* pedigree,
                                             const std::string& phenotypeName,
                                             const std::string& markerIndex) {
-    if (hrrTrioFound || !isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
-        return;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        hrrTrioFound = true;
-    }
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "2",
+                       [](int typed) { return typed == 2; });
 }
 
 // Rule 2: an affected typed child with at least one parent typed.
-void Pedigrees::personCreateHrrPedigreesTwo(Person* child, Pedigree* pedigree,
+bool Pedigrees::personCreateHrrPedigreesTwo(Person* child, Pedigree* pedigree,
                                             const std::string& phenotypeName,
                                             const std::string& markerIndex) {
-    if (hrrTrioFound || !isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
-        return;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) >= 1) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        hrrTrioFound = true;
-    }
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "2",
+                       [](int typed) { return typed >= 1; });
 }
 
 // Rule 3: an affected typed child whose parents are both untyped.
-void Pedigrees::personCreateHrrPedigreesThree(Person* child, Pedigree* pedigree,
+bool Pedigrees::personCreateHrrPedigreesThree(Person* child, Pedigree* pedigree,
                                               const std::string& phenotypeName,
                                               const std::string& markerIndex) {
-    if (hrrTrioFound || !isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
-        return;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) == 0) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        hrrTrioFound = true;
-    }
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "2",
+                       [](int typed) { return typed == 0; });
 }
 
 // Rule 4: an unaffected typed child with both parents typed.
-void Pedigrees::personCreateHrrPedigreesFour(Person* child, Pedigree* pedigree,
+bool Pedigrees::personCreateHrrPedigreesFour(Person* child, Pedigree* pedigree,
                                              const std::string& phenotypeName,
                                              const std::string& markerIndex) {
-    if (hrrTrioFound || !isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "1")) {
-        return;
-    }
-    const Parents parents = parentsOf(*child, *pedigree);
-    if (parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        copyHrrFamily(child, parents.mother, parents.father, markerIndex, "hrr");
-        hrrTrioFound = true;
-    }
+    return takeHrrTrio(*this, child, *pedigree, phenotypeName, markerIndex, "1",
+                       [](int typed) { return typed == 2; });
 }
 
 void Pedigrees::singletonPedigree(Pedigree* pedigree, const std::string& phenotypeName,
@@ -288,15 +256,14 @@ void Pedigrees::singletonPedigree(Pedigree* pedigree, const std::string& phenoty
 // the store's marker information; the counts grow with every build.
 void Pedigrees::singletonPerson(Person* root, const std::string& phenotypeName,
                                 const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    singletonPerson(root->left, phenotypeName, markerIndex);
-    const Marker* genotype = root->getMarker(markerIndex);
-    MarkerInfo* record = markerInfo != nullptr ? markerInfo->find(markerIndex) : nullptr;
-    if (isFounder(*root) && genotype != nullptr && record != nullptr) {
-        const bool affected = hasValue(*root, phenotypeName, "2");
-        const bool healthy = hasValue(*root, phenotypeName, "1");
+    forEachRecordInOrder(root, [&](const Person& person) {
+        const Marker* genotype = person.getMarker(markerIndex);
+        MarkerInfo* record = markerInfo != nullptr ? markerInfo->find(markerIndex) : nullptr;
+        if (!isFounder(person) || genotype == nullptr || record == nullptr) {
+            return;
+        }
+        const bool affected = hasValue(person, phenotypeName, "2");
+        const bool healthy = hasValue(person, phenotypeName, "1");
         const auto count = [affected](auto& counted) {
             ++(affected ? counted.affectedSingletonCount : counted.healthySingletonCount);
         };
@@ -308,8 +275,7 @@ void Pedigrees::singletonPerson(Person* root, const std::string& phenotypeName,
                 }
             }
         }
-    }
-    singletonPerson(root->right, phenotypeName, markerIndex);
+    });
 }
 
 void Pedigrees::copyHrrFamily(Person* child, Person* mother, Person* father,
@@ -332,11 +298,7 @@ int Pedigrees::getHrrPedigreeCount() const {
 }
 
 int Pedigrees::getHrrPersonCount() {
-    personCountSum = 0;
-    if (hrrPedigrees != nullptr) {
-        getPedigreePersonCount(hrrPedigrees->root);
-    }
-    return personCountSum;
+    return getPedigreePersonCount(rootOf(hrrPedigrees));
 }
 
 // ---- TDT set
@@ -345,49 +307,37 @@ RBTree<Pedigree>* Pedigrees::createTdtPedigreesForMarker(const std::string& phen
                                                          const std::string& markerIndex) {
     delete tdtPedigrees;
     tdtPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-TDT-TRee");
-    pedigreeCreateTdtPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
+    forEachRecordInOrder(pedigreeTree->root, [&](Pedigree& pedigree) {
+        personCreateTdtPedigrees(rootOf(pedigree.getPersonTree()), &pedigree, phenotypeName,
+                                 markerIndex);
+    });
     createTdtMarkerInfo(markerIndex);
     return tdtPedigrees;
 }
 
-void Pedigrees::pedigreeCreateTdtPedigrees(Pedigree* root, const std::string& phenotypeName,
-                                           const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeCreateTdtPedigrees(root->left, phenotypeName, markerIndex);
-    tdtTrioFound = false;
-    if (root->getPersonTree() != nullptr) {
-        personCreateTdtPedigrees(root->getPersonTree()->root, root, phenotypeName, markerIndex);
-    }
-    tdtTrioFound = false;
-    pedigreeCreateTdtPedigrees(root->right, phenotypeName, markerIndex);
-}
-
-void Pedigrees::personCreateTdtPedigrees(Person* root, Pedigree* pedigree,
+// The pedigree's first child in key order that makes a trio.
+bool Pedigrees::personCreateTdtPedigrees(Person* root, Pedigree* pedigree,
                                          const std::string& phenotypeName,
                                          const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key) || tdtTrioFound) {
-        return;
-    }
-    personCreateTdtPedigrees(root->left, pedigree, phenotypeName, markerIndex);
-    personCreateTdtPedigreesSimple(root, pedigree, phenotypeName, markerIndex);
-    personCreateTdtPedigrees(root->right, pedigree, phenotypeName, markerIndex);
+    return !forEachRecordInOrder(root, [&](Person& child) {
+        return !personCreateTdtPedigreesSimple(&child, pedigree, phenotypeName, markerIndex);
+    });
 }
 
 // An affected typed child whose typed parents are both heterozygous.
-void Pedigrees::personCreateTdtPedigreesSimple(Person* child, Pedigree* pedigree,
+bool Pedigrees::personCreateTdtPedigreesSimple(Person* child, Pedigree* pedigree,
                                                const std::string& phenotypeName,
                                                const std::string& markerIndex) {
-    if (tdtTrioFound || !isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
-        return;
+    if (!isTyped(*child, markerIndex) || !hasValue(*child, phenotypeName, "2")) {
+        return false;
     }
     const Parents parents = parentsOf(*child, *pedigree);
     if (parents.bothFound() && isHeterozygous(*parents.mother, markerIndex) &&
         isHeterozygous(*parents.father, markerIndex)) {
         copyHrrFamily(child, parents.mother, parents.father, markerIndex, "tdt");
-        tdtTrioFound = true;
+        return true;
     }
+    return false;
 }
 
 void Pedigrees::createTdtMarkerInfo(const std::string& markerIndex) {
@@ -406,99 +356,79 @@ RBTree<Pedigree>* Pedigrees::createSibPairPedigreesForMarker(const std::string& 
                                                              const std::string& markerIndex) {
     delete sibPairPedigrees;
     sibPairPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-Sibpair-TRee");
-    pedigreeCreateSibPairPedigrees(pedigreeTree->root, phenotypeName, markerIndex);
+    forEachRecordInOrder(pedigreeTree->root, [&](Pedigree& pedigree) {
+        personCreateSibPairPedigrees(rootOf(pedigree.getPersonTree()), &pedigree, phenotypeName,
+                                     markerIndex);
+    });
     createSibPairMarkerInfo(markerIndex);
     return sibPairPedigrees;
 }
 
-void Pedigrees::pedigreeCreateSibPairPedigrees(Pedigree* root, const std::string& phenotypeName,
-                                               const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeCreateSibPairPedigrees(root->left, phenotypeName, markerIndex);
-    sibPairFound = false;
-    if (root->getPersonTree() != nullptr) {
-        personCreateSibPairPedigrees(root->getPersonTree()->root, root, phenotypeName, markerIndex);
-    }
-    sibPairFound = false;
-    pedigreeCreateSibPairPedigrees(root->right, phenotypeName, markerIndex);
-}
-
-// Each person in turn is the first sib; its parents' typing only decides
-// which of the three searches looks for the second.
-void Pedigrees::personCreateSibPairPedigrees(Person* root, Pedigree* pedigree,
+// Each person in turn is the first sib, up to the first pair; its parents'
+// typing only decides which of the three searches looks for the second.
+bool Pedigrees::personCreateSibPairPedigrees(Person* root, Pedigree* pedigree,
                                              const std::string& phenotypeName,
                                              const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key) || sibPairFound) {
-        return;
-    }
-    personCreateSibPairPedigrees(root->left, pedigree, phenotypeName, markerIndex);
-    personCreateSibPairPedigreesOne(root, pedigree, phenotypeName, markerIndex);
-    personCreateSibPairPedigreesTwo(root, pedigree, phenotypeName, markerIndex);
-    personCreateSibPairPedigreesThree(root, pedigree, phenotypeName, markerIndex);
-    personCreateSibPairPedigrees(root->right, pedigree, phenotypeName, markerIndex);
+    return !forEachRecordInOrder(root, [&](Person& firstSib) {
+        return !(
+            personCreateSibPairPedigreesOne(&firstSib, pedigree, phenotypeName, markerIndex) ||
+            personCreateSibPairPedigreesTwo(&firstSib, pedigree, phenotypeName, markerIndex) ||
+            personCreateSibPairPedigreesThree(&firstSib, pedigree, phenotypeName, markerIndex));
+    });
 }
 
 // Both parents typed.
-void Pedigrees::personCreateSibPairPedigreesOne(Person* firstSib, Pedigree* pedigree,
+bool Pedigrees::personCreateSibPairPedigreesOne(Person* firstSib, Pedigree* pedigree,
                                                 const std::string& phenotypeName,
                                                 const std::string& markerIndex) {
     const Parents parents = parentsOf(*firstSib, *pedigree);
-    if (!sibPairFound && parents.bothFound() && parents.typedCount(markerIndex) == 2) {
-        personFindSiblingAndCreateSibPairPedigreesSimple(pedigree->getPersonTree()->root, firstSib,
-                                                         pedigree, phenotypeName, markerIndex);
-    }
+    return parents.bothFound() && parents.typedCount(markerIndex) == 2 &&
+           personFindSiblingAndCreateSibPairPedigreesSimple(
+               pedigree->getPersonTree()->root, firstSib, pedigree, phenotypeName, markerIndex);
 }
 
 // One parent typed.
-void Pedigrees::personCreateSibPairPedigreesTwo(Person* firstSib, Pedigree* pedigree,
+bool Pedigrees::personCreateSibPairPedigreesTwo(Person* firstSib, Pedigree* pedigree,
                                                 const std::string& phenotypeName,
                                                 const std::string& markerIndex) {
     const Parents parents = parentsOf(*firstSib, *pedigree);
-    if (!sibPairFound && parents.bothFound() && parents.typedCount(markerIndex) == 1) {
-        personFindSiblingAndCreateSibPairPedigreesSimple(pedigree->getPersonTree()->root, firstSib,
-                                                         pedigree, phenotypeName, markerIndex);
-    }
+    return parents.bothFound() && parents.typedCount(markerIndex) == 1 &&
+           personFindSiblingAndCreateSibPairPedigreesSimple(
+               pedigree->getPersonTree()->root, firstSib, pedigree, phenotypeName, markerIndex);
 }
 
 // Neither parent typed.
-void Pedigrees::personCreateSibPairPedigreesThree(Person* firstSib, Pedigree* pedigree,
+bool Pedigrees::personCreateSibPairPedigreesThree(Person* firstSib, Pedigree* pedigree,
                                                   const std::string& phenotypeName,
                                                   const std::string& markerIndex) {
     const Parents parents = parentsOf(*firstSib, *pedigree);
-    if (!sibPairFound && parents.bothFound() && parents.typedCount(markerIndex) == 0) {
-        personFindSiblingAndCreateSibPairPedigreesSimple(pedigree->getPersonTree()->root, firstSib,
-                                                         pedigree, phenotypeName, markerIndex);
-    }
+    return parents.bothFound() && parents.typedCount(markerIndex) == 0 &&
+           personFindSiblingAndCreateSibPairPedigreesSimple(
+               pedigree->getPersonTree()->root, firstSib, pedigree, phenotypeName, markerIndex);
 }
 
 // The first full sib, in key order, that is typed and affected like the
 // first sib makes the pair.
-void Pedigrees::personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, Person* firstSib,
+bool Pedigrees::personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, Person* firstSib,
                                                                  Pedigree* pedigree,
                                                                  const std::string& phenotypeName,
                                                                  const std::string& markerIndex) {
-    if (root == nullptr || isLeaf(root->key) || sibPairFound) {
-        return;
-    }
-    personFindSiblingAndCreateSibPairPedigreesSimple(root->left, firstSib, pedigree, phenotypeName,
-                                                     markerIndex);
-    const bool fullSib = root->getPersonId() != firstSib->getPersonId() &&
-                         root->getFatherId() == firstSib->getFatherId() &&
-                         root->getMotherId() == firstSib->getMotherId();
-    const bool bothAffectedAndTyped =
-        isTyped(*root, markerIndex) && isTyped(*firstSib, markerIndex) &&
-        hasValue(*root, phenotypeName, "2") && hasValue(*firstSib, phenotypeName, "2");
-    if (!sibPairFound && fullSib && bothAffectedAndTyped) {
-        const Parents parents = parentsOf(*firstSib, *pedigree);
-        if (parents.bothFound()) {
-            copySibFamily(root, firstSib, parents.mother, parents.father, markerIndex);
-            sibPairFound = true;
+    return !forEachRecordInOrder(root, [&](Person& secondSib) {
+        const bool fullSib = secondSib.getPersonId() != firstSib->getPersonId() &&
+                             secondSib.getFatherId() == firstSib->getFatherId() &&
+                             secondSib.getMotherId() == firstSib->getMotherId();
+        const bool bothAffectedAndTyped =
+            isTyped(secondSib, markerIndex) && isTyped(*firstSib, markerIndex) &&
+            hasValue(secondSib, phenotypeName, "2") && hasValue(*firstSib, phenotypeName, "2");
+        if (fullSib && bothAffectedAndTyped) {
+            const Parents parents = parentsOf(*firstSib, *pedigree);
+            if (parents.bothFound()) {
+                copySibFamily(&secondSib, firstSib, parents.mother, parents.father, markerIndex);
+                return false;
+            }
         }
-    }
-    personFindSiblingAndCreateSibPairPedigreesSimple(root->right, firstSib, pedigree, phenotypeName,
-                                                     markerIndex);
+        return true;
+    });
 }
 
 void Pedigrees::copySibFamily(Person* secondSib, Person* firstSib, Person* mother, Person* father,

@@ -258,12 +258,9 @@ bool Pedigrees::writePedigreeFile(const std::string& fileName) {
 }
 
 void Pedigrees::pedigreeRecursion(const Pedigree* root, PedigreeFileWriting& writing) {
-    if (root == nullptr || isLeafKey(root->key)) {
-        return;
-    }
-    pedigreeRecursion(root->left, writing);
-    personRecursion(root->getPersonTree(), writing);
-    pedigreeRecursion(root->right, writing);
+    forEachRecordInOrder(root, [this, &writing](const Pedigree& pedigree) {
+        personRecursion(pedigree.getPersonTree(), writing);
+    });
 }
 
 // Where the engine starts the pedigree's walk: order.size() for the start

@@ -251,22 +251,20 @@ bool Pedigrees::checkDeclaredAlleles() const {
     // The earliest person of the file that carries such an allele is
     // named; the walk finds the persons in key order.
     std::vector<UndeclaredAllele> found;
-    forEachRecordInOrder(pedigreeTree->root, [&](const Pedigree& pedigree) {
-        forEachRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& person) {
-            for (int i = 0; i < markerCount; ++i) {
-                const int count = declared[static_cast<std::size_t>(i)];
-                const Marker* genotype = count < 0 ? nullptr : person.getMarker(IntToString(i));
-                if (genotype == nullptr) {
-                    continue;
-                }
-                for (const std::string& allele : genotype->alleles) {
-                    if (!isDeclaredAllele(allele, count)) {
-                        found.push_back({&person, IntToString(i), allele, count});
-                        return;
-                    }
+    forEachPersonInOrder(pedigreeTree->root, [&](const Pedigree&, const Person& person) {
+        for (int i = 0; i < markerCount; ++i) {
+            const int count = declared[static_cast<std::size_t>(i)];
+            const Marker* genotype = count < 0 ? nullptr : person.getMarker(IntToString(i));
+            if (genotype == nullptr) {
+                continue;
+            }
+            for (const std::string& allele : genotype->alleles) {
+                if (!isDeclaredAllele(allele, count)) {
+                    found.push_back({&person, IntToString(i), allele, count});
+                    return;
                 }
             }
-        });
+        }
     });
     if (found.empty()) {
         return true;
@@ -317,15 +315,14 @@ bool Pedigrees::checkCarriedAllelesHaveFrequencies() const {
             }
             const std::string allele = IntToString(static_cast<int>(k) + 1);
             const Person* carrier = nullptr;
-            forEachRecordInOrder(pedigreeTree->root, [&](const Pedigree& pedigree) {
-                forEachRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& person) {
-                    const Marker* genotype = person.getMarker(index);
-                    if (carrier == nullptr && genotype != nullptr &&
-                        std::find(genotype->alleles.begin(), genotype->alleles.end(), allele) !=
-                            genotype->alleles.end()) {
-                        carrier = &person;
-                    }
-                });
+            forEachPersonInOrder(pedigreeTree->root, [&](const Pedigree&, const Person& person) {
+                const Marker* genotype = person.getMarker(index);
+                if (genotype != nullptr &&
+                    std::find(genotype->alleles.begin(), genotype->alleles.end(), allele) !=
+                        genotype->alleles.end()) {
+                    carrier = &person;
+                }
+                return carrier == nullptr;
             });
             if (carrier != nullptr) {
                 const auto [pedigreeId, personId] = fileIds(*carrier, convertedLinkageFormat);

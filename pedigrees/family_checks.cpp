@@ -16,22 +16,13 @@
 
 namespace {
 
-bool isLeaf(const Person* person) {
-    return person == nullptr || person->key == "NIL";
-}
-
 bool isFounder(const Person& person) {
     return person.fatherId == "0" && person.motherId == "0";
 }
 
 template <typename Record>
 void collectInOrder(Record* node, std::vector<Record*>& records) {
-    if (node == nullptr || node->key == "NIL") {
-        return;
-    }
-    collectInOrder(node->left, records);
-    records.push_back(node);
-    collectInOrder(node->right, records);
+    forEachRecordInOrder(node, [&records](Record& record) { records.push_back(&record); });
 }
 
 // The persons of one pedigree in key order, with each person's children (the
@@ -443,39 +434,27 @@ bool Pedigrees::checkFamilies() {
 }
 
 void Pedigrees::checkPedigreeTopology(Pedigree* root) {
-    if (root == nullptr || root->key == "NIL") {
-        return;
-    }
-    checkPedigreeTopology(root->left);
-    if (RBTree<Person>* persons = root->getPersonTree()) {
-        findParentlessPersonFromPedigree(persons->root);
-        if (topologyStartPerson != nullptr) {
-            topologyStartPerson->greyMark = true;
+    forEachRecordInOrder(root, [this](Pedigree& pedigree) {
+        RBTree<Person>* persons = pedigree.getPersonTree();
+        if (persons == nullptr) {
+            return;
+        }
+        if (Person* start = findParentlessPersonFromPedigree(persons->root)) {
+            start->greyMark = true;
             topologyVisitCount = 1;
-            findNotGreyChildsForPerson(persons->root, topologyStartPerson, root,
-                                       topologyStartPerson->personId);
+            findNotGreyChildsForPerson(persons->root, start, &pedigree, start->personId);
             if (topologyVisitCount != persons->count) {
                 pedigreeNotWhole = true;
-                familyErrorText << blockHead(root->pedigreeId)
+                familyErrorText << blockHead(pedigree.pedigreeId)
                                 << "Error: this pedigree is not whole\n";
             }
         }
-        topologyStartPerson = nullptr;
         topologyVisitCount = 0;
-    }
-    checkPedigreeTopology(root->right);
+    });
 }
 
-void Pedigrees::findParentlessPersonFromPedigree(Person* root) {
-    if (isLeaf(root) || topologyStartPerson != nullptr) {
-        return;
-    }
-    findParentlessPersonFromPedigree(root->left);
-    if (topologyStartPerson == nullptr && isFounder(*root)) {
-        topologyStartPerson = root;
-        return;
-    }
-    findParentlessPersonFromPedigree(root->right);
+Person* Pedigrees::findParentlessPersonFromPedigree(Person* root) {
+    return firstRecordInOrder(root, [](const Person& person) { return isFounder(person); });
 }
 
 void Pedigrees::findNotGreyChildsForPerson(Person* root, Person* person, Pedigree* pedigree,
@@ -491,39 +470,36 @@ void Pedigrees::findNotGreyParentsForPerson(Person* root, Person* person, Pedigr
 }
 
 void Pedigrees::pedigreeCheckFamilies(Pedigree* root) {
-    if (root == nullptr || root->key == "NIL") {
-        return;
-    }
-    pedigreeCheckFamilies(root->left);
-    if (RBTree<Person>* persons = root->getPersonTree()) {
+    forEachRecordInOrder(root, [this](Pedigree& pedigree) {
+        RBTree<Person>* persons = pedigree.getPersonTree();
+        if (persons == nullptr) {
+            return;
+        }
         if (persons->count < 3) {
-            familyErrorText << blockHead(root->pedigreeId)
+            familyErrorText << blockHead(pedigree.pedigreeId)
                             << "Error: pedigree contains less than 3 members\n";
             familyErrorsFound = true;
         }
-        personCheckFamilies(persons->root, root);
+        personCheckFamilies(persons->root, &pedigree);
         const bool wasFound = familyErrorsFound;
         familyErrorsFound = false;
-        findAncestryCycles(root);
+        findAncestryCycles(&pedigree);
         const bool cycleFound = familyErrorsFound;
         familyErrorsFound = wasFound || cycleFound;
         loopFound = false;
         // Someone who is their own ancestor makes every walk meet persons
         // twice; the cycle is reported instead of a loop.
         if (!cycleFound) {
-            findPedigreeLoops(persons->root, root);
+            findPedigreeLoops(persons->root, &pedigree);
         }
-    }
-    pedigreeCheckFamilies(root->right);
+    });
 }
 
 void Pedigrees::personCheckFamilies(Person* root, Pedigree* pedigree) {
-    if (isLeaf(root)) {
-        return;
-    }
-    personCheckFamilies(root->left, pedigree);
-    const Person& child = *root;
-    if (!isFounder(child)) {
+    forEachRecordInOrder(root, [this, pedigree](const Person& child) {
+        if (isFounder(child)) {
+            return;
+        }
         const std::string& fatherId = child.fatherId;
         const std::string& motherId = child.motherId;
         const auto report = [&](const std::string& line, const std::string& father) {
@@ -566,8 +542,7 @@ void Pedigrees::personCheckFamilies(Person* root, Pedigree* pedigree) {
         } else {
             report("Error: mother is not found\n", fatherId);
         }
-    }
-    personCheckFamilies(root->right, pedigree);
+    });
 }
 
 void Pedigrees::findAncestryCycles(Pedigree* pedigree) {
@@ -667,12 +642,7 @@ bool Pedigrees::takeOverFamilyChecks() {
 }
 
 void Pedigrees::resetBlueColors(Person* root) {
-    if (isLeaf(root)) {
-        return;
-    }
-    resetBlueColors(root->left);
-    root->blueMark = false;
-    resetBlueColors(root->right);
+    forEachRecordInOrder(root, [](Person& person) { person.blueMark = false; });
 }
 
 void Pedigrees::findEveryChildForFounderOrPerson(Person* root, Pedigree* pedigree, Person* person) {

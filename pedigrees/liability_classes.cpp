@@ -18,21 +18,6 @@
 
 namespace {
 
-template <typename Record, typename Visit>
-void forEachRecord(Record* node, const Visit& visit) {
-    if (node == nullptr || isLeafKey(node->key)) {
-        return;
-    }
-    forEachRecord(node->left, visit);
-    visit(*node);
-    forEachRecord(node->right, visit);
-}
-
-template <typename Record>
-Record* rootOf(const RBTree<Record>* tree) {
-    return tree != nullptr ? tree->root : nullptr;
-}
-
 bool readsClassColumn(const Locus& traitLocus) {
     return traitLocus.type == Locus::affectionType && traitLocus.numberOfLiabClasses > 1;
 }
@@ -125,12 +110,9 @@ bool Pedigrees::checkLiabilityClasses(const Locus& traitLocus,
     }
 
     std::string problem;
-    forEachRecord(rootOf(pedigreeTree), [&](const Pedigree& pedigree) {
-        forEachRecord(rootOf(pedigree.getPersonTree()), [&](const Person& person) {
-            if (problem.empty()) {
-                problem = classProblem(pedigree, person, declared, convertedLinkageFormat);
-            }
-        });
+    forEachPersonInOrder(rootOf(pedigreeTree), [&](const Pedigree& pedigree, const Person& person) {
+        problem = classProblem(pedigree, person, declared, convertedLinkageFormat);
+        return problem.empty();
     });
     return problem.empty() || failed("Pedigree file " + pedigreeFileName + ": " + problem +
                                      ", but the " + locus + " declares " + classes(declared));
@@ -140,18 +122,17 @@ bool Pedigrees::checkAffectionValues(const std::string& phenotypeName) const {
     const std::vector<std::string> analysed =
         phenotypeName.empty() ? getTraitPhenotypeNames() : std::vector<std::string>{phenotypeName};
     std::string problem;
-    forEachRecord(rootOf(pedigreeTree), [&](const Pedigree& pedigree) {
-        forEachRecord(rootOf(pedigree.getPersonTree()), [&](const Person& person) {
-            for (const std::string& name : analysed) {
-                const Phenotype* value = person.getPhenotype(name);
-                if (problem.empty() && value != nullptr && value->getValue() != "1" &&
-                    value->getValue() != "2") {
-                    problem = "Phenotype " + name + " of " +
-                              whoIs(pedigree, person, convertedLinkageFormat) + " is " +
-                              value->getValue();
-                }
+    forEachPersonInOrder(rootOf(pedigreeTree), [&](const Pedigree& pedigree, const Person& person) {
+        for (const std::string& name : analysed) {
+            const Phenotype* value = person.getPhenotype(name);
+            if (value != nullptr && value->getValue() != "1" && value->getValue() != "2") {
+                problem = "Phenotype " + name + " of " +
+                          whoIs(pedigree, person, convertedLinkageFormat) + " is " +
+                          value->getValue();
+                return false;
             }
-        });
+        }
+        return true;
     });
     const std::string file =
         phenotypeFileName.empty() ? "" : " (phenotype file " + phenotypeFileName + ")";

@@ -10,10 +10,6 @@
 
 namespace {
 
-bool isLeaf(const std::string& key) {
-    return isLeafKey(key);
-}
-
 bool isFounder(const Person& person) {
     return person.fatherId == "0" && person.motherId == "0";
 }
@@ -86,14 +82,11 @@ MarkerInfo* findOrCreateRecord(RBTree<MarkerInfo>& tree, const std::string& inde
 
 // The persons of a person tree in key order that have a genotype tree.
 void collectGenotypedPersons(const Person* root, std::vector<const Person*>& persons) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    collectGenotypedPersons(root->left, persons);
-    if (root->getMarkerTree() != nullptr) {
-        persons.push_back(root);
-    }
-    collectGenotypedPersons(root->right, persons);
+    forEachRecordInOrder(root, [&persons](const Person& person) {
+        if (person.getMarkerTree() != nullptr) {
+            persons.push_back(&person);
+        }
+    });
 }
 
 // The loop-breaker number (2, 3, ...) of a person of a LINKAGE pedigree
@@ -123,16 +116,11 @@ void dropLoopBreakerCopies(std::vector<const Person*>& persons, std::size_t firs
 // pedigree in key order and each pedigree's persons in key order, a loop
 // breaker once.
 void collectPedigreePersons(const Pedigree* root, std::vector<const Person*>& persons) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    collectPedigreePersons(root->left, persons);
-    if (root->getPersonTree() != nullptr) {
+    forEachRecordInOrder(root, [&persons](const Pedigree& pedigree) {
         const std::size_t first = persons.size();
-        collectGenotypedPersons(root->getPersonTree()->root, persons);
-        dropLoopBreakerCopies(persons, first, *root);
-    }
-    collectPedigreePersons(root->right, persons);
+        collectGenotypedPersons(rootOf(pedigree.getPersonTree()), persons);
+        dropLoopBreakerCopies(persons, first, pedigree);
+    });
 }
 
 // The marker number 0..markerCount-1 whose decimal text is the key, or -1 for
@@ -160,12 +148,10 @@ bool isUncountedLoopBreakerCopy(const Person& person, const Pedigree& pedigree) 
     if (number.empty() || !isFounder(person) || pedigree.getPersonTree() == nullptr) {
         return false;
     }
-    bool uncounted = false;
-    forEachRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& other) {
-        uncounted = uncounted || (&other != &person && loopBreakerNumber(other) == number &&
-                                  (!isFounder(other) || other.key < person.key));
-    });
-    return uncounted;
+    return firstRecordInOrder(pedigree.getPersonTree()->root, [&](const Person& other) {
+               return &other != &person && loopBreakerNumber(other) == number &&
+                      (!isFounder(other) || other.key < person.key);
+           }) != nullptr;
 }
 
 void Pedigrees::createMarkerInfo() {

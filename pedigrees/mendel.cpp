@@ -17,10 +17,6 @@
 
 namespace {
 
-bool isLeaf(const std::string& key) {
-    return isLeafKey(key);
-}
-
 std::string allelesOf(const Marker* genotype) {
     return genotype == nullptr ? "0/0" : genotype->getAllele(0) + "/" + genotype->getAllele(1);
 }
@@ -172,12 +168,9 @@ struct MendelSibships {
 namespace {
 
 void groupSibships(const Person* root, MendelSibships& sibships) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    groupSibships(root->left, sibships);
-    sibships.byParents[{root->fatherId, root->motherId}].members.push_back(root);
-    groupSibships(root->right, sibships);
+    forEachRecordInOrder(root, [&sibships](const Person& person) {
+        sibships.byParents[{person.fatherId, person.motherId}].members.push_back(&person);
+    });
 }
 
 // The sibship's typed members at the marker, with one parent typed at most
@@ -251,43 +244,33 @@ bool Pedigrees::checkMendelianErrors() {
     mendelianErrorsFound = false;
     mendelErrorPedigrees.clear();
     mendelStatusEntries.clear();
-    if (pedigreeTree != nullptr) {
-        pedigreeCheckMendelianErrors(pedigreeTree->root);
-    }
+    forEachRecordInOrder(rootOf(pedigreeTree), [this](Pedigree& pedigree) {
+        if (pedigree.getPersonTree() != nullptr) {
+            mendelSibships = std::make_shared<MendelSibships>();
+            groupSibships(pedigree.getPersonTree()->root, *mendelSibships);
+            personCheckMendelianErrors(pedigree.getPersonTree()->root, &pedigree);
+            mendelSibships.reset();
+        }
+    });
     mendelStatusEntries.clear();
     std::cout << mendelErrorText.str() << std::flush;
     std::cout << "done)\n";
     return mendelianErrorsFound;
 }
 
-void Pedigrees::pedigreeCheckMendelianErrors(Pedigree* root) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeCheckMendelianErrors(root->left);
-    if (root->getPersonTree() != nullptr) {
-        mendelSibships = std::make_shared<MendelSibships>();
-        groupSibships(root->getPersonTree()->root, *mendelSibships);
-        personCheckMendelianErrors(root->getPersonTree()->root, root);
-        mendelSibships.reset();
-    }
-    pedigreeCheckMendelianErrors(root->right);
-}
-
 void Pedigrees::personCheckMendelianErrors(Person* root, Pedigree* pedigree) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    personCheckMendelianErrors(root->left, pedigree);
-    Person* father = pedigree->getPerson(root->fatherId);
-    Person* mother = pedigree->getPerson(root->motherId);
-    if (father != nullptr && mother != nullptr && root->getMarkerTree() != nullptr) {
-        if (mendelSibships != nullptr) {
-            mendelSibships->current = &mendelSibships->byParents[{root->fatherId, root->motherId}];
+    forEachRecordInOrder(root, [&](Person& child) {
+        Person* father = pedigree->getPerson(child.fatherId);
+        Person* mother = pedigree->getPerson(child.motherId);
+        if (father != nullptr && mother != nullptr && child.getMarkerTree() != nullptr) {
+            if (mendelSibships != nullptr) {
+                mendelSibships->current =
+                    &mendelSibships->byParents[{child.fatherId, child.motherId}];
+            }
+            markercheckMendelianErrors(child.getMarkerTree()->root, &child, pedigree, mother,
+                                       father);
         }
-        markercheckMendelianErrors(root->getMarkerTree()->root, root, pedigree, mother, father);
-    }
-    personCheckMendelianErrors(root->right, pedigree);
+    });
 }
 
 void Pedigrees::markercheckMendelianErrors(Marker* root, Person* child, Pedigree* pedigree,
@@ -389,19 +372,16 @@ bool& Pedigrees::statusEntry(const std::string& index, const std::size_t* number
 }
 
 void Pedigrees::findSisterAndBrothersForPerson(Person* root, Person* child, Marker* marker,
-                                               Person* mother, Person* father) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    findSisterAndBrothersForPerson(root->left, child, marker, mother, father);
-    const bool fullSib = root->fatherId == child->fatherId && root->motherId == child->motherId &&
-                         root->personId != child->personId;
-    const Marker* genotype = fullSib ? root->getMarker(marker->index) : nullptr;
-    if (genotype != nullptr) {
-        sibshipText += "Child " + root->getPersonId() + ": " + genotype->alleles[0] + "/" +
-                       genotype->alleles[1] + "\n";
-    }
-    findSisterAndBrothersForPerson(root->right, child, marker, mother, father);
+                                               Person* /*mother*/, Person* /*father*/) {
+    forEachRecordInOrder(root, [&](const Person& sib) {
+        const bool fullSib = sib.fatherId == child->fatherId && sib.motherId == child->motherId &&
+                             sib.personId != child->personId;
+        const Marker* genotype = fullSib ? sib.getMarker(marker->index) : nullptr;
+        if (genotype != nullptr) {
+            sibshipText += "Child " + sib.getPersonId() + ": " + genotype->alleles[0] + "/" +
+                           genotype->alleles[1] + "\n";
+        }
+    });
 }
 
 bool Pedigrees::getMarkerMendelErrorStatus(const std::string& markerIndex) const {

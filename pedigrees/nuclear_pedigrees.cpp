@@ -9,10 +9,6 @@
 #include "pedigrees.h"
 #include "utilities.h"
 
-static bool isLeaf(const std::string& key) {
-    return key == "NIL";
-}
-
 bool Pedigrees::writeNuclearPedigreeFile(const std::string& fileName,
                                          std::vector<std::string> phenotypeColumnPlan,
                                          std::vector<std::string> markerColumnPlan) {
@@ -31,9 +27,11 @@ RBTree<Pedigree>* Pedigrees::createNuclearPedigrees() {
     delete nuclearPedigrees;
     nuclearPedigrees = new RBTree<Pedigree>(new Pedigree(), "Master-Nuclear-TRee");
     nuclearOrigins.clear();
-    if (pedigreeTree != nullptr) {
-        pedigreeCreateNuclearPedigrees(pedigreeTree->root);
-    }
+    forEachPersonInOrder(rootOf(pedigreeTree), [this](Pedigree& pedigree, Person& person) {
+        if (!person.isUsedAsChild()) {
+            createNewNuclearPedigree(&person, &pedigree);
+        }
+    });
     return nuclearPedigrees;
 }
 
@@ -56,33 +54,7 @@ static std::string inputPersonId(const Person* person) {
 }
 
 int Pedigrees::getNuclearPersonCount() {
-    personCountSum = 0;
-    if (nuclearPedigrees != nullptr) {
-        getPedigreePersonCount(nuclearPedigrees->root);
-    }
-    return personCountSum;
-}
-
-void Pedigrees::pedigreeCreateNuclearPedigrees(Pedigree* root) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeCreateNuclearPedigrees(root->left);
-    if (root->getPersonTree() != nullptr) {
-        personCreateNuclearPedigrees(root->getPersonTree()->root, root);
-    }
-    pedigreeCreateNuclearPedigrees(root->right);
-}
-
-void Pedigrees::personCreateNuclearPedigrees(Person* root, Pedigree* pedigree) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    personCreateNuclearPedigrees(root->left, pedigree);
-    if (!root->isUsedAsChild()) {
-        createNewNuclearPedigree(root, pedigree);
-    }
-    personCreateNuclearPedigrees(root->right, pedigree);
+    return getPedigreePersonCount(rootOf(nuclearPedigrees));
 }
 
 void Pedigrees::createNewNuclearPedigree(Person* firstChild, Pedigree* pedigree) {
@@ -138,56 +110,36 @@ void Pedigrees::copyPerson(Person* source, Pedigree* target) {
 
 void Pedigrees::findSistersAndBrothers(Person* root, Pedigree* target, const std::string& fatherId,
                                        const std::string& motherId) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    findSistersAndBrothers(root->left, target, fatherId, motherId);
-    if (!root->isUsedAsChild() && root->getFatherId() == fatherId &&
-        root->getMotherId() == motherId) {
-        root->setUsedAsChild();
-        copyPerson(root, target);
-    }
-    findSistersAndBrothers(root->right, target, fatherId, motherId);
-}
-
-static void copyPhenotypeRecords(const Phenotype* node, RBTree<Phenotype>& copy) {
-    if (node == nullptr || isLeaf(node->key)) {
-        return;
-    }
-    copyPhenotypeRecords(node->left, copy);
-    auto* phenotype = new Phenotype(node->getName(), node->getValue());
-    phenotype->setIndex(node->getIndex());
-    if (!copy.insert(phenotype)) {
-        delete phenotype;
-    }
-    copyPhenotypeRecords(node->right, copy);
-}
-
-static void copyMarkerRecords(const Marker* node, RBTree<Marker>& copy) {
-    if (node == nullptr || isLeaf(node->key)) {
-        return;
-    }
-    copyMarkerRecords(node->left, copy);
-    auto* genotype = new Marker(node->getIndex(), node->getAllele(0), node->getAllele(1), true);
-    genotype->setName(node->getName());
-    if (!copy.insert(genotype)) {
-        delete genotype;
-    }
-    copyMarkerRecords(node->right, copy);
+    forEachRecordInOrder(root, [&](Person& person) {
+        if (!person.isUsedAsChild() && person.getFatherId() == fatherId &&
+            person.getMotherId() == motherId) {
+            person.setUsedAsChild();
+            copyPerson(&person, target);
+        }
+    });
 }
 
 RBTree<Phenotype>* Pedigrees::copyPhenotypes(RBTree<Phenotype>* source) {
     auto* copy = new RBTree<Phenotype>(new Phenotype(), "Master-Nuclear-Phenotype-Tree");
-    if (source != nullptr) {
-        copyPhenotypeRecords(source->root, *copy);
-    }
+    forEachRecordInOrder(rootOf(source), [copy](const Phenotype& record) {
+        auto* phenotype = new Phenotype(record.getName(), record.getValue());
+        phenotype->setIndex(record.getIndex());
+        if (!copy->insert(phenotype)) {
+            delete phenotype;
+        }
+    });
     return copy;
 }
 
 RBTree<Marker>* Pedigrees::copyMarkers(RBTree<Marker>* source) {
     auto* copy = new RBTree<Marker>(new Marker(), "Master-Nuclear-Marker-Tree");
-    if (source != nullptr) {
-        copyMarkerRecords(source->root, *copy);
-    }
+    forEachRecordInOrder(rootOf(source), [copy](const Marker& record) {
+        auto* genotype =
+            new Marker(record.getIndex(), record.getAllele(0), record.getAllele(1), true);
+        genotype->setName(record.getName());
+        if (!copy->insert(genotype)) {
+            delete genotype;
+        }
+    });
     return copy;
 }

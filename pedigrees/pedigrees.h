@@ -77,9 +77,6 @@ class Pedigrees {
     bool convertedLinkageFormat = false;
     bool plinkMapFormat = false;
 
-    // Running sum of the person-counting walk.
-    int personCountSum = 0;
-
     // Engine pedigree file writer.
     std::string pedigreeType = "BASIC_PEDIGREE";
     std::vector<std::string> phenotypeColumns;
@@ -95,12 +92,6 @@ class Pedigrees {
     RBTree<Pedigree>* hrrPedigrees = nullptr;
     RBTree<Pedigree>* tdtPedigrees = nullptr;
     RBTree<Pedigree>* sibPairPedigrees = nullptr;
-
-    // Trio and sib-pair set builders: a set pedigree was taken from the
-    // pedigree being walked.
-    bool hrrTrioFound = false;
-    bool tdtTrioFound = false;
-    bool sibPairFound = false;
 
     MarkerMap* caseMarkerMap;
     MarkerMap* controlMarkerMap;
@@ -141,7 +132,6 @@ class Pedigrees {
     bool familyErrorsFound = false;
     bool pedigreeNotWhole = false;
     bool loopFound = false;
-    Person* topologyStartPerson = nullptr;
     int topologyVisitCount = 0;
     // A report ("family.err", "mendel.err") could not be written: the run
     // goes on, and its driver ends it as failed once the rest is written.
@@ -197,8 +187,6 @@ class Pedigrees {
     std::ostringstream genotypeStatisticsText;
     bool genotypeStatisticsCreated = false;
     int genotypedPersonCount = 0;
-    // The pedigree whose persons personCountGenotype walks.
-    const Pedigree* countingPedigree = nullptr;
     int phenotypeAffectedCount = 0;
     int phenotypeUnaffectedCount = 0;
     int phenotypeUnknownCount = 0;
@@ -208,7 +196,6 @@ class Pedigrees {
     int stateAffectedCount = 0;
     int stateUnaffectedCount = 0;
     int stateUnknownCount = 0;
-    bool pedigreeHasGenotypedPerson = false;
     int genotypedPedigreeCount = 0;
 
     // Statistics and allele frequency files being assembled, and the number
@@ -230,8 +217,8 @@ class Pedigrees {
     // map without deleting it.
     void setMarkerMap(MarkerMap* map);
     MarkerMap* getMarkerMap() const;
-    // Adds the persons of every pedigree under root to personCountSum.
-    void getPedigreePersonCount(Pedigree* root);
+    // The persons of every pedigree under root.
+    static int getPedigreePersonCount(const Pedigree* root);
     int getPedigreePersonCount();
     std::string getOrigPedigreeID(const std::string& pedigreeId);
     // The id that the user's pedigree file gives the pedigree of this id:
@@ -284,7 +271,8 @@ class Pedigrees {
     void personCheckFamilies(Person* root, Pedigree* pedigree);
     // Reports a person who is their own ancestor through parent links.
     void findAncestryCycles(Pedigree* pedigree);
-    void findParentlessPersonFromPedigree(Person* root);
+    // The first founder below root in key order, or null.
+    Person* findParentlessPersonFromPedigree(Person* root);
     void findNotGreyChildsForPerson(Person* root, Person* person, Pedigree* pedigree,
                                     const std::string& personId);
     void findNotGreyParentsForPerson(Person* root, Person* person, Pedigree* pedigree,
@@ -308,7 +296,6 @@ class Pedigrees {
     // True when errors were found (and written to the file).
     bool writeMendelianErrors(const std::string& fileName);
     bool checkMendelianErrors();
-    void pedigreeCheckMendelianErrors(Pedigree* root);
     void personCheckMendelianErrors(Person* root, Pedigree* pedigree);
     void markercheckMendelianErrors(Marker* root, Person* child, Pedigree* pedigree, Person* mother,
                                     Person* father);
@@ -347,11 +334,6 @@ class Pedigrees {
 
     // ---- Allele collapsing (collapsing.cpp)
     void collapseAlleles();
-    void changeSmallestAlleleToSecondSmallestAllelePedigreeRecursion(
-        Pedigree* root, Allele* smallest, Allele* second, const std::string& markerIndex);
-    void changeSmallestAlleleToSecondSmallestAllelePersonRecursion(Person* root, Allele* smallest,
-                                                                   Allele* second,
-                                                                   const std::string& markerIndex);
     void changeSmallestAlleleToSecondSmallestAllele(Person* person, Allele* smallest,
                                                     Allele* second, const std::string& markerIndex);
 
@@ -457,8 +439,6 @@ class Pedigrees {
     // Where the nuclear pedigree of this id came from; null for an unknown id.
     const NuclearOrigin* getNuclearOrigin(const std::string& nuclearId) const;
     int getNuclearPersonCount();
-    void pedigreeCreateNuclearPedigrees(Pedigree* root);
-    void personCreateNuclearPedigrees(Person* root, Pedigree* pedigree);
     void createNewNuclearPedigree(Person* firstChild, Pedigree* pedigree);
     // Adds a numbered copy of the source to the target pedigree.
     void copyPerson(Person* source, Pedigree* target);
@@ -478,20 +458,20 @@ class Pedigrees {
     int getTdtPedigreeCount() const;
     int getSibPairPedigreeCount() const;
     int getHrrPersonCount();
-    void pedigreeCreateHrrPedigrees(Pedigree* root, const std::string& phenotypeName,
-                                    const std::string& markerIndex);
-    void personCreateHrrPedigrees(Person* root, Pedigree* pedigree,
+    // The trio builders and the rules they try, each true when it took a
+    // trio (or pair) from the pedigree: the first one taken ends the search.
+    bool personCreateHrrPedigrees(Person* root, Pedigree* pedigree,
                                   const std::string& phenotypeName, const std::string& markerIndex);
-    void personCreateHrrPedigreesOne(Person* root, Pedigree* pedigree,
+    bool personCreateHrrPedigreesOne(Person* root, Pedigree* pedigree,
                                      const std::string& phenotypeName,
                                      const std::string& markerIndex);
-    void personCreateHrrPedigreesTwo(Person* root, Pedigree* pedigree,
+    bool personCreateHrrPedigreesTwo(Person* root, Pedigree* pedigree,
                                      const std::string& phenotypeName,
                                      const std::string& markerIndex);
-    void personCreateHrrPedigreesThree(Person* root, Pedigree* pedigree,
+    bool personCreateHrrPedigreesThree(Person* root, Pedigree* pedigree,
                                        const std::string& phenotypeName,
                                        const std::string& markerIndex);
-    void personCreateHrrPedigreesFour(Person* root, Pedigree* pedigree,
+    bool personCreateHrrPedigreesFour(Person* root, Pedigree* pedigree,
                                       const std::string& phenotypeName,
                                       const std::string& markerIndex);
     void singletonPedigree(Pedigree* pedigree, const std::string& phenotypeName,
@@ -504,30 +484,26 @@ class Pedigrees {
                        const std::string& markerIndex, const std::string& kind);
     // Each set's marker information holds the record of the set's marker.
     void createHrrMarkerInfo(const std::string& markerIndex);
-    void pedigreeCreateTdtPedigrees(Pedigree* root, const std::string& phenotypeName,
-                                    const std::string& markerIndex);
-    void personCreateTdtPedigrees(Person* root, Pedigree* pedigree,
+    bool personCreateTdtPedigrees(Person* root, Pedigree* pedigree,
                                   const std::string& phenotypeName, const std::string& markerIndex);
-    void personCreateTdtPedigreesSimple(Person* root, Pedigree* pedigree,
+    bool personCreateTdtPedigreesSimple(Person* root, Pedigree* pedigree,
                                         const std::string& phenotypeName,
                                         const std::string& markerIndex);
     void createTdtMarkerInfo(const std::string& markerIndex);
-    void pedigreeCreateSibPairPedigrees(Pedigree* root, const std::string& phenotypeName,
-                                        const std::string& markerIndex);
-    void personCreateSibPairPedigrees(Person* root, Pedigree* pedigree,
+    bool personCreateSibPairPedigrees(Person* root, Pedigree* pedigree,
                                       const std::string& phenotypeName,
                                       const std::string& markerIndex);
-    void personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, Person* firstSib,
+    bool personFindSiblingAndCreateSibPairPedigreesSimple(Person* root, Person* firstSib,
                                                           Pedigree* pedigree,
                                                           const std::string& phenotypeName,
                                                           const std::string& markerIndex);
-    void personCreateSibPairPedigreesOne(Person* root, Pedigree* pedigree,
+    bool personCreateSibPairPedigreesOne(Person* root, Pedigree* pedigree,
                                          const std::string& phenotypeName,
                                          const std::string& markerIndex);
-    void personCreateSibPairPedigreesTwo(Person* root, Pedigree* pedigree,
+    bool personCreateSibPairPedigreesTwo(Person* root, Pedigree* pedigree,
                                          const std::string& phenotypeName,
                                          const std::string& markerIndex);
-    void personCreateSibPairPedigreesThree(Person* root, Pedigree* pedigree,
+    bool personCreateSibPairPedigreesThree(Person* root, Pedigree* pedigree,
                                            const std::string& phenotypeName,
                                            const std::string& markerIndex);
     // Builds a sib-pair pedigree of the persons' genotypes at the marker and
@@ -553,18 +529,6 @@ class Pedigrees {
     double getPercentGenotyped(const std::string& index);
     void countPhenotypedDistribution(const std::string& phenotypeName);
     void countGenotypedPhenotypeStates(const std::string& phenotypeName, const std::string& index);
-    void pedigreeCountGenotype(Pedigree* root, Genotype* genotype, const std::string& index);
-    void personCountGenotype(Person* root, Genotype* genotype, const std::string& index);
-    void pedigreeGenotypedRecursion(Pedigree* root, const std::string& index);
-    void personGenotypedRecursion(Person* root, const std::string& index);
-    void pedigreePhenotypedRecursion(Pedigree* root, const std::string& phenotypeName);
-    void personPhenotypedRecursion(Person* root, const std::string& phenotypeName);
-    void pedigreeCountGenotypedPhenotypeStatesRecursion(Pedigree* root,
-                                                        const std::string& phenotypeName,
-                                                        const std::string& index);
-    void personCountGenotypedPhenotypeStatesRecursion(Person* root,
-                                                      const std::string& phenotypeName,
-                                                      const std::string& index);
 
     // ---- Statistics files
     // True when every statistics file was written.
@@ -585,7 +549,6 @@ class Pedigrees {
     // Writes all of frequencyText to the file, which keeps its text; false
     // (reported, and counted in fileWriteFailures) when it is not written.
     bool writeFrequencyText(const std::string& fileName);
-    void createFrequenciesMarkerRecursion(MarkerInfo* node);
     void createFrequenciesAlleleRecursion(std::vector<Allele*> alleles, MarkerInfo* record);
 
   private:
@@ -595,18 +558,6 @@ class Pedigrees {
     void countPedigreesInto(Pedigree* root, RBTree<MarkerInfo>* tree);
     // Counts the genotypes of the persons, in their order, into the tree.
     void countGenotypes(const std::vector<const Person*>& persons, RBTree<MarkerInfo>* tree);
-
-    // In-order walk steps of the id lookups above.
-    void getOrigPedigreeID(Pedigree* node);
-    void getNewPedigreeID(Pedigree* node);
-    void getNewPersonID(Person* node);
-
-    // Search keys and results of the id lookups; a lookup is not re-entrant.
-    std::string lookupOriginalPedigreeId;
-    std::string lookupOriginalPersonId;
-    std::string lookupNewPedigreeId;
-    std::string lookupNewPersonId;
-    std::string foundOriginalPedigreeId;
 };
 
 // The "Error: " text of a run that ran out of memory outside the read of its

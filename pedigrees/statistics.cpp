@@ -27,16 +27,32 @@ const char* const GROUPS[] = {"all", "founders"};
 // Width of the observed-count column of each group in the genotype table.
 constexpr int OBSERVED_WIDTHS[] = {7, 15};
 
-bool isLeaf(const std::string& key) {
-    return key == "NIL";
-}
-
 bool isFounder(const Person& person) {
     return person.getFatherId() == "0" && person.getMotherId() == "0";
 }
 
 bool isGenotyped(const Person& person, const std::string& index) {
     return person.getMarker(index) != nullptr;
+}
+
+// Counts the person's genotype at the marker into the genotype it matches.
+// A loop breaker's genotype counts once, as its alleles do.
+void countGenotype(const Pedigree& pedigree, const Person& person, Genotype* genotype,
+                   const std::string& index) {
+    const Marker* marker = person.getMarker(index);
+    if (genotype == nullptr || marker == nullptr || isUncountedLoopBreakerCopy(person, pedigree)) {
+        return;
+    }
+    const std::string a = marker->getAllele(0);
+    const std::string b = marker->getAllele(1);
+    const bool matches = (a == genotype->allele1 && b == genotype->allele2) ||
+                         (a == genotype->allele2 && b == genotype->allele1);
+    if (matches) {
+        genotype->addGenotypeCount("all");
+        if (isFounder(person)) {
+            genotype->addGenotypeCount("founders");
+        }
+    }
 }
 
 // Fixed notation with the given digits; an undefined value reads "NaN".
@@ -182,11 +198,7 @@ std::string Pedigrees::getCommonHeader() {
     const int dummyPedigrees = static_cast<int>(casePedigrees.size() + controlPedigrees.size());
     const int pedigrees = pedigreeTree != nullptr ? pedigreeTree->count : 0;
     header << "  # pedigrees          : " << pedigrees - dummyPedigrees << '\n';
-    personCountSum = 0;
-    if (pedigreeTree != nullptr) {
-        getPedigreePersonCount(pedigreeTree->root);
-    }
-    header << "  # persons            : " << personCountSum - 3 * dummyPedigrees << '\n';
+    header << "  # persons            : " << getPedigreePersonCount() - 3 * dummyPedigrees << '\n';
     const std::pair<const char*, const std::string*> files[] = {
         {"Linkage locus file     : ", &linkageLocusFileName},
         {"Map file               : ", &mapFileName},
@@ -253,7 +265,10 @@ void Pedigrees::countMarkersGenotypes(const std::string& index) {
     }
     record->createMarkerGenotypes();
     for (Genotype* genotype : record->genotypes) {
-        pedigreeCountGenotype(pedigreeTree->root, genotype, index);
+        forEachPersonInOrder(pedigreeTree->root,
+                             [&](const Pedigree& pedigree, const Person& person) {
+                                 countGenotype(pedigree, person, genotype, index);
+                             });
     }
     countMarkersGenotypeFreq(record, record->getGenotypes());
 }
@@ -271,52 +286,22 @@ void Pedigrees::countMarkersGenotypeFreq(MarkerInfo* record, std::vector<Genotyp
     }
 }
 
-void Pedigrees::pedigreeCountGenotype(Pedigree* root, Genotype* genotype,
-                                      const std::string& index) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeCountGenotype(root->left, genotype, index);
-    if (root->getPersonTree() != nullptr) {
-        countingPedigree = root;
-        personCountGenotype(root->getPersonTree()->root, genotype, index);
-        countingPedigree = nullptr;
-    }
-    pedigreeCountGenotype(root->right, genotype, index);
-}
-
-void Pedigrees::personCountGenotype(Person* root, Genotype* genotype, const std::string& index) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    personCountGenotype(root->left, genotype, index);
-    const Marker* marker = root->getMarker(index);
-    // A loop breaker's genotype counts once, as its alleles do.
-    const bool copy =
-        countingPedigree != nullptr && isUncountedLoopBreakerCopy(*root, *countingPedigree);
-    if (genotype != nullptr && marker != nullptr && !copy) {
-        const std::string a = marker->getAllele(0);
-        const std::string b = marker->getAllele(1);
-        const bool matches = (a == genotype->allele1 && b == genotype->allele2) ||
-                             (a == genotype->allele2 && b == genotype->allele1);
-        if (matches) {
-            genotype->addGenotypeCount("all");
-            if (isFounder(*root)) {
-                genotype->addGenotypeCount("founders");
-            }
-        }
-    }
-    personCountGenotype(root->right, genotype, index);
-}
-
 // ---- Counters read by the pedigree statistics
 
 double Pedigrees::getPercentGenotyped(const std::string& index) {
     genotypedPersonCount = 0;
     genotypedPedigreeCount = 0;
-    if (pedigreeTree != nullptr) {
-        pedigreeGenotypedRecursion(pedigreeTree->root, index);
-    }
+    forEachRecordInOrder(rootOf(pedigreeTree), [&](const Pedigree& pedigree) {
+        const int before = genotypedPersonCount;
+        forEachRecordInOrder(rootOf(pedigree.getPersonTree()), [&](const Person& person) {
+            if (isGenotyped(person, index)) {
+                ++genotypedPersonCount;
+            }
+        });
+        if (genotypedPersonCount != before) {
+            ++genotypedPedigreeCount;
+        }
+    });
     const int persons = getPedigreePersonCount();
     if (persons == 0) {
         return NOT_A_NUMBER;
@@ -324,67 +309,20 @@ double Pedigrees::getPercentGenotyped(const std::string& index) {
     return static_cast<double>(genotypedPersonCount) / persons;
 }
 
-void Pedigrees::pedigreeGenotypedRecursion(Pedigree* root, const std::string& index) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeGenotypedRecursion(root->left, index);
-    pedigreeHasGenotypedPerson = false;
-    if (root->getPersonTree() != nullptr) {
-        personGenotypedRecursion(root->getPersonTree()->root, index);
-    }
-    if (pedigreeHasGenotypedPerson) {
-        ++genotypedPedigreeCount;
-    }
-    pedigreeGenotypedRecursion(root->right, index);
-}
-
-void Pedigrees::personGenotypedRecursion(Person* root, const std::string& index) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    personGenotypedRecursion(root->left, index);
-    if (isGenotyped(*root, index)) {
-        pedigreeHasGenotypedPerson = true;
-        ++genotypedPersonCount;
-    }
-    personGenotypedRecursion(root->right, index);
-}
-
 void Pedigrees::countPhenotypedDistribution(const std::string& phenotypeName) {
     phenotypeAffectedCount = 0;
     phenotypeUnaffectedCount = 0;
     phenotypeUnknownCount = 0;
-    if (pedigreeTree != nullptr) {
-        pedigreePhenotypedRecursion(pedigreeTree->root, phenotypeName);
-    }
-}
-
-void Pedigrees::pedigreePhenotypedRecursion(Pedigree* root, const std::string& phenotypeName) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreePhenotypedRecursion(root->left, phenotypeName);
-    if (root->getPersonTree() != nullptr) {
-        personPhenotypedRecursion(root->getPersonTree()->root, phenotypeName);
-    }
-    pedigreePhenotypedRecursion(root->right, phenotypeName);
-}
-
-void Pedigrees::personPhenotypedRecursion(Person* root, const std::string& phenotypeName) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    personPhenotypedRecursion(root->left, phenotypeName);
-    const Phenotype* phenotype = root->getPhenotype(phenotypeName);
-    if (phenotype == nullptr) {
-        ++phenotypeUnknownCount;
-    } else if (phenotype->getValue() == "1") {
-        ++phenotypeUnaffectedCount;
-    } else if (phenotype->getValue() == "2") {
-        ++phenotypeAffectedCount;
-    }
-    personPhenotypedRecursion(root->right, phenotypeName);
+    forEachPersonInOrder(rootOf(pedigreeTree), [&](const Pedigree&, const Person& person) {
+        const Phenotype* phenotype = person.getPhenotype(phenotypeName);
+        if (phenotype == nullptr) {
+            ++phenotypeUnknownCount;
+        } else if (phenotype->getValue() == "1") {
+            ++phenotypeUnaffectedCount;
+        } else if (phenotype->getValue() == "2") {
+            ++phenotypeAffectedCount;
+        }
+    });
 }
 
 void Pedigrees::countGenotypedPhenotypeStates(const std::string& phenotypeName,
@@ -395,52 +333,27 @@ void Pedigrees::countGenotypedPhenotypeStates(const std::string& phenotypeName,
     stateAffectedCount = 0;
     stateUnaffectedCount = 0;
     stateUnknownCount = 0;
-    if (pedigreeTree != nullptr) {
-        pedigreeCountGenotypedPhenotypeStatesRecursion(pedigreeTree->root, phenotypeName, index);
-    }
-}
-
-void Pedigrees::pedigreeCountGenotypedPhenotypeStatesRecursion(Pedigree* root,
-                                                               const std::string& phenotypeName,
-                                                               const std::string& index) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    pedigreeCountGenotypedPhenotypeStatesRecursion(root->left, phenotypeName, index);
-    if (root->getPersonTree() != nullptr) {
-        personCountGenotypedPhenotypeStatesRecursion(root->getPersonTree()->root, phenotypeName,
-                                                     index);
-    }
-    pedigreeCountGenotypedPhenotypeStatesRecursion(root->right, phenotypeName, index);
-}
-
-void Pedigrees::personCountGenotypedPhenotypeStatesRecursion(Person* root,
-                                                             const std::string& phenotypeName,
-                                                             const std::string& index) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    personCountGenotypedPhenotypeStatesRecursion(root->left, phenotypeName, index);
-    const Phenotype* phenotype = root->getPhenotype(phenotypeName);
-    int* total = nullptr;
-    int* genotyped = nullptr;
-    if (phenotype == nullptr) {
-        total = &stateUnknownCount;
-        genotyped = &stateUnknownGenotypedCount;
-    } else if (phenotype->getValue() == "1") {
-        total = &stateUnaffectedCount;
-        genotyped = &stateUnaffectedGenotypedCount;
-    } else if (phenotype->getValue() == "2") {
-        total = &stateAffectedCount;
-        genotyped = &stateAffectedGenotypedCount;
-    }
-    if (total != nullptr) {
-        ++*total;
-        if (isGenotyped(*root, index)) {
-            ++*genotyped;
+    forEachPersonInOrder(rootOf(pedigreeTree), [&](const Pedigree&, const Person& person) {
+        const Phenotype* phenotype = person.getPhenotype(phenotypeName);
+        int* total = nullptr;
+        int* genotyped = nullptr;
+        if (phenotype == nullptr) {
+            total = &stateUnknownCount;
+            genotyped = &stateUnknownGenotypedCount;
+        } else if (phenotype->getValue() == "1") {
+            total = &stateUnaffectedCount;
+            genotyped = &stateUnaffectedGenotypedCount;
+        } else if (phenotype->getValue() == "2") {
+            total = &stateAffectedCount;
+            genotyped = &stateAffectedGenotypedCount;
         }
-    }
-    personCountGenotypedPhenotypeStatesRecursion(root->right, phenotypeName, index);
+        if (total != nullptr) {
+            ++*total;
+            if (isGenotyped(person, index)) {
+                ++*genotyped;
+            }
+        }
+    });
 }
 
 // ---- Statistics files

@@ -8,14 +8,6 @@
 #include "model.h"
 #include "pedigrees.h"
 
-namespace {
-
-bool isLeaf(const std::string& key) {
-    return key == "NIL";
-}
-
-}  // namespace
-
 Pedigrees::Pedigrees()
     : markerMap(new MarkerMap()),
       pedigreeTree(new RBTree<Pedigree>(new Pedigree(), "Master-Tree")),
@@ -80,32 +72,25 @@ MarkerMap* Pedigrees::getMarkerMap() const {
     return markerMap;
 }
 
-void Pedigrees::getPedigreePersonCount(Pedigree* root) {
-    if (root == nullptr || isLeaf(root->key)) {
-        return;
-    }
-    getPedigreePersonCount(root->left);
-    if (root->getPersonTree() != nullptr) {
-        personCountSum += root->getPersonTree()->count;
-    }
-    getPedigreePersonCount(root->right);
+int Pedigrees::getPedigreePersonCount(const Pedigree* root) {
+    int persons = 0;
+    forEachRecordInOrder(root, [&persons](const Pedigree& pedigree) {
+        if (const RBTree<Person>* tree = pedigree.getPersonTree()) {
+            persons += tree->count;
+        }
+    });
+    return persons;
 }
 
 int Pedigrees::getPedigreePersonCount() {
-    personCountSum = 0;
-    if (pedigreeTree != nullptr) {
-        getPedigreePersonCount(pedigreeTree->root);
-    }
-    return personCountSum;
+    return getPedigreePersonCount(rootOf(pedigreeTree));
 }
 
 std::string Pedigrees::getOrigPedigreeID(const std::string& pedigreeId) {
-    foundOriginalPedigreeId.clear();
-    lookupNewPedigreeId = pedigreeId;
-    if (pedigreeTree != nullptr) {
-        getOrigPedigreeID(pedigreeTree->root);
-    }
-    return foundOriginalPedigreeId;
+    const Pedigree* found = firstRecordInOrder(rootOf(pedigreeTree), [&](const Pedigree& pedigree) {
+        return pedigree.getPedigreeId() == pedigreeId;
+    });
+    return found != nullptr ? found->originalPedigreeId : std::string();
 }
 
 std::string Pedigrees::getInputPedigreeId(const std::string& pedigreeId) {
@@ -113,60 +98,23 @@ std::string Pedigrees::getInputPedigreeId(const std::string& pedigreeId) {
     return original.empty() ? pedigreeId : original;
 }
 
-void Pedigrees::getOrigPedigreeID(Pedigree* node) {
-    if (node == nullptr || isLeaf(node->key)) {
-        return;
-    }
-    getOrigPedigreeID(node->left);
-    if (node->getPedigreeId() == lookupNewPedigreeId) {
-        foundOriginalPedigreeId = node->originalPedigreeId;
-        return;
-    }
-    getOrigPedigreeID(node->right);
-}
-
 std::string Pedigrees::getNewPedigreeID(const std::string& originalPedigreeId) {
-    lookupNewPedigreeId.clear();
-    lookupOriginalPedigreeId = originalPedigreeId;
-    if (pedigreeTree != nullptr) {
-        getNewPedigreeID(pedigreeTree->root);
-    }
-    return lookupNewPedigreeId;
-}
-
-void Pedigrees::getNewPedigreeID(Pedigree* node) {
-    if (node == nullptr || isLeaf(node->key)) {
-        return;
-    }
-    getNewPedigreeID(node->left);
-    if (node->originalPedigreeId == lookupOriginalPedigreeId) {
-        lookupNewPedigreeId = node->getPedigreeId();
-        return;
-    }
-    getNewPedigreeID(node->right);
+    const Pedigree* found = firstRecordInOrder(rootOf(pedigreeTree), [&](const Pedigree& pedigree) {
+        return pedigree.originalPedigreeId == originalPedigreeId;
+    });
+    return found != nullptr ? found->getPedigreeId() : std::string();
 }
 
 std::string Pedigrees::getNewPersonID(const std::string& originalPedigreeId,
                                       const std::string& originalPersonId) {
-    lookupNewPersonId.clear();
     const std::string newPedigreeId = getNewPedigreeID(originalPedigreeId);
-    Pedigree* pedigree = pedigreeTree != nullptr ? pedigreeTree->find(newPedigreeId) : nullptr;
-    if (pedigree == nullptr || pedigree->getPersonTree() == nullptr) {
+    const Pedigree* pedigree =
+        pedigreeTree != nullptr ? pedigreeTree->find(newPedigreeId) : nullptr;
+    if (pedigree == nullptr) {
         return {};
     }
-    lookupOriginalPersonId = originalPersonId;
-    getNewPersonID(pedigree->getPersonTree()->root);
-    return lookupNewPersonId;
-}
-
-void Pedigrees::getNewPersonID(Person* node) {
-    if (node == nullptr || isLeaf(node->key)) {
-        return;
-    }
-    getNewPersonID(node->left);
-    if (node->getOriginalPersonId() == lookupOriginalPersonId) {
-        lookupNewPersonId = node->getPersonId();
-        return;
-    }
-    getNewPersonID(node->right);
+    const Person* found = firstRecordInOrder(
+        rootOf(pedigree->getPersonTree()),
+        [&](const Person& person) { return person.getOriginalPersonId() == originalPersonId; });
+    return found != nullptr ? found->getPersonId() : std::string();
 }

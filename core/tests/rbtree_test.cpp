@@ -330,3 +330,36 @@ TEST_F(RBTreeTest, InOrderWalkVisitsEveryRecordOnceInKeyOrder) {
         delete root;
     }
 }
+
+TEST_F(RBTreeTest, AVisitReturningFalseEndsTheWalkAtThatRecord) {
+    RBTree<Item> balanced(nullptr, "balanced");
+    for (int i = 0; i < 100; ++i) {
+        balanced.insert(new Item(std::to_string(1000 + (i * 37) % 100)));
+    }
+    // The chains are deeper than the walk's fixed stack, so a stop is also
+    // made while records wait in its spill.
+    Item* const leftChain = chain(100, true);
+    Item* const rightChain = chain(100, false);
+    for (Item* const root : {balanced.root, leftChain, rightChain}) {
+        std::vector<std::string> all;
+        walk(root, all);
+        for (const std::size_t stop : {std::size_t{0}, std::size_t{70}, all.size() - 1}) {
+            std::vector<std::string> visited;
+            const bool whole = forEachRecordInOrder(root, [&](Item& record) {
+                visited.push_back(record.key);
+                return record.key != all[stop];
+            });
+            EXPECT_FALSE(whole);
+            EXPECT_EQ(visited, std::vector<std::string>(all.begin(), all.begin() + stop + 1));
+            const Item* const first = firstRecordInOrder(
+                root, [&](const Item& record) { return record.key >= all[stop]; });
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->key, all[stop]);
+        }
+        EXPECT_TRUE(forEachRecordInOrder(root, [](Item&) { return true; }));
+        EXPECT_EQ(firstRecordInOrder(root, [](const Item&) { return false; }), nullptr);
+    }
+    for (Item* const root : {leftChain, rightChain}) {
+        delete root;
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,6 +206,39 @@ TEST(RecordsTest, DeletingAPedigreeFreesEverythingBelowIt) {
     }
     EXPECT_EQ(pedigree->getPersonTree()->count, 5);
     delete pedigree;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordsTest, PersonWalkGoesPedigreeByPedigreeInKeyOrderAndStopsWhereAVisitSays) {
+    RBTree<Pedigree> pedigrees(nullptr, "pedigrees");
+    for (const auto& [pedigreeId, personIds] :
+         {std::pair{"B", std::vector<std::string>{"2", "10", "1"}},
+          std::pair{"A", std::vector<std::string>{"x"}},
+          std::pair{"C", std::vector<std::string>{"1", "3"}}}) {
+        auto* pedigree = new Pedigree(pedigreeId);
+        for (const std::string& personId : personIds) {
+            pedigree->addPerson(new Person(pedigreeId, personId, "0", "0", "1"));
+        }
+        ASSERT_TRUE(pedigrees.insert(pedigree));
+    }
+    pedigrees.insert(new Pedigree("D"));  // no persons: nothing to visit
+    const std::vector<std::string> all = {"A x", "B 1", "B 10", "B 2", "C 1", "C 3"};
+    for (std::size_t stop = 0; stop <= all.size(); ++stop) {
+        std::vector<std::string> visited;
+        const bool whole = forEachPersonInOrder(
+            static_cast<const Pedigree*>(pedigrees.root),
+            [&](const Pedigree& pedigree, const Person& person) {
+                visited.push_back(pedigree.getPedigreeId() + " " + person.getPersonId());
+                return visited.size() != stop;
+            });
+        // A stop at 0 is never met: the walk goes through.
+        const std::size_t seen = stop == 0 ? all.size() : stop;
+        EXPECT_EQ(visited, std::vector<std::string>(all.begin(), all.begin() + seen));
+        EXPECT_EQ(whole, stop == 0);
+    }
 }
 
 }  // namespace

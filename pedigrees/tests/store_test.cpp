@@ -78,9 +78,9 @@ TEST(StoreTest, PersonsAreCountedOverAllPedigrees) {
     addPerson(store, "A", "1", "0", "0", "2");
     addPerson(store, "A", "2", "0", "0", "2");
     EXPECT_EQ(store.getPedigreePersonCount(), 6);
-    // The walk step adds to the running sum without resetting it.
-    store.getPedigreePersonCount(store.pedigreeTree->root);
-    EXPECT_EQ(store.personCountSum, 12);
+    // Any pedigree tree is counted the same way, and each count starts afresh.
+    EXPECT_EQ(Pedigrees::getPedigreePersonCount(store.pedigreeTree->root), 6);
+    EXPECT_EQ(Pedigrees::getPedigreePersonCount(nullptr), 0);
 }
 
 // Pedigrees 1 and 2 of a converted file, with their pre-conversion ids.
