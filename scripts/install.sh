@@ -195,17 +195,20 @@ done
 mkdir -- "$stage/earlier"
 for file in "${files[@]}"; do
     if [[ -e "$bin/$file" || -L "$bin/$file" ]]; then
-        output="$(ln -P -- "$bin/$file" "$stage/earlier/$file" 2>&1)" ||
-            fail "cannot keep the earlier $file aside in $bin: $(reason "$output"); nothing was installed"
+        ln -P -- "$bin/$file" "$stage/earlier/$file" 2>"$stage/error" ||
+            fail "cannot keep the earlier $file aside in $bin: $(reason "$(<"$stage/error")"); nothing was installed"
         echo "kept $file"
     else
         echo "new $file"
     fi
 done >"$stage/files"
 : >"$stage/renaming"
+# The renames' error output goes to a file, not through a command
+# substitution: an interrupt that lands while bash reads a substitution can
+# leave the interrupt's trap misparsed ("unexpected EOF").
 for file in "${files[@]}"; do
-    output="$(mv -f -T -- "$stage/bin/$file" "$bin/$file" 2>&1)" ||
-        fail "cannot put $file into $bin: $(reason "$output"); the earlier install there, if any, is left as it was"
+    mv -f -T -- "$stage/bin/$file" "$bin/$file" 2>"$stage/error" ||
+        fail "cannot put $file into $bin: $(reason "$(<"$stage/error")"); the earlier install there, if any, is left as it was"
 done
 # Whole now: a signal from here on no longer stops the run.
 trap '' INT TERM HUP
