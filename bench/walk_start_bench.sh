@@ -187,12 +187,13 @@ echo "Load after the forms: $(cat /proc/loadavg)"
 # The engine inputs of each build's multipoint run on the published file: the
 # stand-in keeps them and ends the run.
 mkdir -p capture/bin
-cat > capture/bin/linkmaporlex << 'END'
-#!/bin/sh
-cp datafile.dat pedfile.dat "$CAPTURE/"
-exit 1
-END
-chmod +x capture/bin/linkmaporlex
+# A stand-in for the engine program that keeps its inputs in $CAPTURE and
+# ends the run.
+capturing_stand_in() {
+    printf '#!/bin/sh\ncp datafile.dat pedfile.dat "$CAPTURE/"\nexit 1\n' > "capture/bin/$1"
+    chmod +x "capture/bin/$1"
+}
+capturing_stand_in linkmaporlex
 for side in today now; do
     bin=$build/bin
     [ "$side" = today ] && bin=$before/bin
@@ -265,12 +266,7 @@ echo "Load after the window: $(cat /proc/loadavg)"
 # form's first two-point engine run on the subset (the stand-in keeps its
 # inputs and ends the run), counted. With valgrind missing, skipped.
 if command -v valgrind > /dev/null; then
-    cat > capture/bin/mlinkorlex << 'END'
-#!/bin/sh
-cp datafile.dat pedfile.dat "$CAPTURE/"
-exit 1
-END
-    chmod +x capture/bin/mlinkorlex
+    capturing_stand_in mlinkorlex
     for side in today now; do
         bin=$build/bin
         [ "$side" = today ] && bin=$before/bin
