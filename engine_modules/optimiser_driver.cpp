@@ -1028,9 +1028,10 @@ class NestedMaximisation {
     // disease-conditional frequencies moved off the alleles that carry the
     // disease haplotypes at the best optimum so far: off each of them in
     // turn, and off all of them. Of those starts, a search goes on from the
-    // one of highest likelihood; where it leads to a better optimum, the
-    // alleles that carry the mass there give the next starts, while that
-    // gains more than kOtherAllelesGain. A start is made once.
+    // one of highest likelihood; where it leads to a better optimum, that
+    // optimum is kept, however little it gains, and the alleles that carry
+    // the mass there give the next starts while it gains more than
+    // kOtherAllelesGain. A start is made once.
     Outcome onOtherAlleles(Outcome best, const EnginePoint& tiedPoint, const Restrictions& r) {
         std::vector<Alleles> tried;
         for (int round = 0; round < kMostRuns; ++round) {
@@ -1045,9 +1046,10 @@ class NestedMaximisation {
             if (!start)
                 break;
             const Outcome found = climb(*start, r, looseSearch());
-            if (!found.feasible || found.value > best.value - kOtherAllelesGain)
+            const bool gainsEnough = found.feasible && found.value < best.value - kOtherAllelesGain;
+            best = std::min(best, found, isBetter);
+            if (!gainsEnough)
                 break;
-            best = found;
         }
         return best;
     }
