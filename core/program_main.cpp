@@ -4,7 +4,11 @@
 
 #include <iostream>
 
-void parseCommandLine(TCLAP::CmdLine& cmd, int argc, char** argv) {
+void parseCommandLine(TCLAP::CmdLine& cmd, std::initializer_list<TCLAP::Arg*> arguments, int argc,
+                      char** argv) {
+    for (TCLAP::Arg* argument : arguments) {
+        cmd.add(argument);
+    }
     // Left to itself, TCLAP ends the process inside the parse.
     cmd.setExceptionHandling(false);
     try {

@@ -7,6 +7,7 @@
 #include <tclap/ArgException.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,8 +17,9 @@
 #include "replacement_file.h"
 
 namespace TCLAP {
+class Arg;
 class CmdLine;
-}
+}  // namespace TCLAP
 
 // How a run of either program ends, as its process status. Scripts, the
 // scan workflow and users' pipelines tell the outcomes apart by these
@@ -37,12 +39,14 @@ enum class ExitStatus : int {
     failure = 255,
 };
 
-// Reads the command line into the arguments added to `cmd`. A command line
+// Adds the arguments to `cmd` and reads the command line into them. TCLAP
+// lists them in its usage text in the reverse order of adding. A command line
 // TCLAP cannot read gets its failure text, help and version their texts;
 // then the run ends through TCLAP::ExitException, which runProgram turns
 // into its status, before any option reaches the driver (so there is
 // nothing to clean up and no pause).
-void parseCommandLine(TCLAP::CmdLine& cmd, int argc, char** argv);
+void parseCommandLine(TCLAP::CmdLine& cmd, std::initializer_list<TCLAP::Arg*> arguments, int argc,
+                      char** argv);
 
 // Prints the line that says memory ran out on a line of its own, as the run
 // may have been amid a progress line.

@@ -11,6 +11,15 @@
 
 static const char* const version = "1.0.0";
 
+// Whether the option was given; its value then replaces the member's default.
+template <typename T>
+static bool takeIfGiven(TCLAP::ValueArg<T>& option, T& member) {
+    if (option.isSet()) {
+        member = option.getValue();
+    }
+    return option.isSet();
+}
+
 // TCLAP lists the options in the reverse order of adding; they are added in
 // the order that shows the input files first in its usage text.
 bool Orlex::parse(int argc, char** argv) {
@@ -62,15 +71,14 @@ bool Orlex::parse(int argc, char** argv) {
                                         "file");
     TCLAP::ValueArg<std::string> pedArg("p", "ped", "Pedigree file", false, "orlex.ped", "file");
 
-    for (TCLAP::Arg* arg : std::initializer_list<TCLAP::Arg*>{
-             &msPauseArg, &verboseArg,   &threadsArg,    &quietArg,       &slowArg,    &statsArg,
-             &trimArg,    &prefixArg,    &stepsArg,      &windowArg,      &curvesArg,  &byFamilyArg,
-             &freqArg,    &phenotypeArg, &markerArg,     &onlyMarkersArg, &hlodArg,    &hrrArg,
-             &sibpairArg, &nuclearArg,   &multipointArg, &singlepointArg, &xlinkedArg, &liabArg,
-             &postArg,    &phenArg,      &modelArg,      &mapArg,         &datArg,     &pedArg}) {
-        cmd.add(arg);
-    }
-    parseCommandLine(cmd, argc, argv);
+    parseCommandLine(
+        cmd,
+        {&msPauseArg, &verboseArg,   &threadsArg,    &quietArg,       &slowArg,    &statsArg,
+         &trimArg,    &prefixArg,    &stepsArg,      &windowArg,      &curvesArg,  &byFamilyArg,
+         &freqArg,    &phenotypeArg, &markerArg,     &onlyMarkersArg, &hlodArg,    &hrrArg,
+         &sibpairArg, &nuclearArg,   &multipointArg, &singlepointArg, &xlinkedArg, &liabArg,
+         &postArg,    &phenArg,      &modelArg,      &mapArg,         &datArg,     &pedArg},
+        argc, argv);
 
     msPause = msPauseArg.isSet();
     verbose = verboseArg.isSet();
@@ -82,28 +90,15 @@ bool Orlex::parse(int argc, char** argv) {
     slow = slowArg.isSet();
     statistics = statsArg.isSet();
     trim = trimArg.isSet();
-    prefixGiven = prefixArg.isSet();
-    if (prefixGiven) {
-        outputPrefix = prefixArg.getValue();
-    }
-    if (stepsArg.isSet()) {
-        steps = stepsArg.getValue();
-    }
-    if (windowArg.isSet()) {
-        windowSize = windowArg.getValue();
-    }
+    prefixGiven = takeIfGiven(prefixArg, outputPrefix);
+    takeIfGiven(stepsArg, steps);
+    takeIfGiven(windowArg, windowSize);
     singlepointCurves = curvesArg.isSet();
     byFamily = byFamilyArg.isSet();
-    frequencyTypeGiven = freqArg.isSet();
-    if (frequencyTypeGiven) {
-        frequencyType = freqArg.getValue();
-    }
+    frequencyTypeGiven = takeIfGiven(freqArg, frequencyType);
     phenotypeName = phenotypeArg.getValue();
     markerName = markerArg.getValue();
-    onlyMarkersGiven = onlyMarkersArg.isSet();
-    if (onlyMarkersGiven) {
-        onlyMarkersFile = onlyMarkersArg.getValue();
-    }
+    onlyMarkersGiven = takeIfGiven(onlyMarkersArg, onlyMarkersFile);
     hlodAnalysis = hlodArg.isSet();
     hrrAnalysis = hrrArg.isSet();
     sibpairAnalysis = sibpairArg.isSet();
@@ -114,26 +109,11 @@ bool Orlex::parse(int argc, char** argv) {
     liabilityClass = liabArg.isSet();
     postMakeped = postArg.isSet();
     affectionStatus = true;
-    phenotypeFileGiven = phenArg.isSet();
-    if (phenotypeFileGiven) {
-        phenotypeFile = phenArg.getValue();
-    }
-    modelFileGiven = modelArg.isSet();
-    if (modelFileGiven) {
-        modelFile = modelArg.getValue();
-    }
-    mapFileGiven = mapArg.isSet();
-    if (mapFileGiven) {
-        mapFile = mapArg.getValue();
-    }
-    locusFileGiven = datArg.isSet();
-    if (locusFileGiven) {
-        locusFile = datArg.getValue();
-    }
-    pedigreeFileGiven = pedArg.isSet();
-    if (pedigreeFileGiven) {
-        pedigreeFile = pedArg.getValue();
-    }
+    phenotypeFileGiven = takeIfGiven(phenArg, phenotypeFile);
+    modelFileGiven = takeIfGiven(modelArg, modelFile);
+    mapFileGiven = takeIfGiven(mapArg, mapFile);
+    locusFileGiven = takeIfGiven(datArg, locusFile);
+    pedigreeFileGiven = takeIfGiven(pedArg, pedigreeFile);
     std::vector<std::pair<std::string, std::string>> fileOptions;
     for (const TCLAP::ValueArg<std::string>* arg :
          {&pedArg, &mapArg, &phenArg, &modelArg, &datArg, &onlyMarkersArg}) {

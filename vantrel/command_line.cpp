@@ -72,16 +72,14 @@ bool Vantrel::parse_cmdline_arguments(int argc, char** argv) {
     TCLAP::ValueArg<std::string> pedigreeFileArg("p", "pedigreefile", "Pedigree file", false,
                                                  "vantrel.ped", "pedigree file");
 
-    for (TCLAP::Arg* arg : std::initializer_list<TCLAP::Arg*>{
-             &msPauseArg,   &verboseArg,    &threadsArg,   &debugArg,       &skipMendelArg,
-             &loopBreakArg, &xlinkedArg,    &phenArg,      &markerArg,      &allArg,
-             &modelArg,     &recArg,        &domArg,       &prefixArg,      &ccLinkageArg,
-             &liabArg,      &postArg,       &plinkMapArg,  &ccPhenArg,      &caseMapArg,
-             &caseGtArg,    &controlMapArg, &controlGtArg, &markerListArg,  &phenotypeFileArg,
-             &modelFileArg, &mapFileArg,    &dataFileArg,  &pedigreeFileArg}) {
-        cmd.add(arg);
-    }
-    parseCommandLine(cmd, argc, argv);
+    parseCommandLine(
+        cmd, {&msPauseArg,   &verboseArg,    &threadsArg,   &debugArg,       &skipMendelArg,
+              &loopBreakArg, &xlinkedArg,    &phenArg,      &markerArg,      &allArg,
+              &modelArg,     &recArg,        &domArg,       &prefixArg,      &ccLinkageArg,
+              &liabArg,      &postArg,       &plinkMapArg,  &ccPhenArg,      &caseMapArg,
+              &caseGtArg,    &controlMapArg, &controlGtArg, &markerListArg,  &phenotypeFileArg,
+              &modelFileArg, &mapFileArg,    &dataFileArg,  &pedigreeFileArg},
+        argc, argv);
 
     msPause = msPauseArg.getValue();
     verbose = verboseArg.getValue();
