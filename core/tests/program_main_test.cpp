@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,8 +15,8 @@ namespace {
 using test_support::readText;
 using test_support::writeText;
 
-// What the stand-in driver did, in order.
-std::vector<std::string> events;
+// What the stand-in driver did, in order, each followed by a blank.
+std::string events;
 bool makingFails = false;
 
 struct StandInDriver {
@@ -26,9 +25,28 @@ struct StandInDriver {
             throw std::bad_alloc();
         }
     }
-    void cleanUp() const { events.emplace_back("clean-up"); }
+    void cleanUp() const { events += "clean-up "; }
     bool msPause = false;
 };
+
+// How the phases end once they have written their result.
+enum class Last { done, failed, outOfMemory, refused, help };
+
+bool endPhases(Last last) {
+    switch (last) {
+        case Last::done:
+            return true;
+        case Last::failed:
+            return false;
+        case Last::outOfMemory:
+            throw std::bad_alloc();
+        case Last::refused:
+            throw TCLAP::ExitException(1);
+        case Last::help:
+            throw TCLAP::ExitException(0);
+    }
+    return false;
+}
 
 class ProgramMainTest : public test_support::TempDirTest {};
 
@@ -38,56 +56,24 @@ TEST_F(ProgramMainTest, EveryEndingGivesItsStatusAndKeepsTheEarlierResultsUnless
     struct Ending {
         const char* name;
         bool makingFails;
-        // Run after the result is written (held for the run).
-        std::function<bool()> lastPhase;
+        Last last;
         ExitStatus status;
         const char* result;
         const char* console;
-        std::vector<std::string> events;
+        const char* events;
     };
     const std::vector<Ending> endings = {
-        {"every phase done",
-         false,
-         [] { return true; },
-         ExitStatus::success,
-         "new\n",
-         "",
-         {"phases", "succeeded", "clean-up"}},
-        {"a phase failed",
-         false,
-         [] { return false; },
-         ExitStatus::failure,
-         "earlier\n",
-         "",
-         {"phases", "clean-up"}},
-        {"memory ran out",
-         false,
-         []() -> bool { throw std::bad_alloc(); },
-         ExitStatus::failure,
-         "earlier\n",
-         "\nError: out of memory in the phases\n",
-         {"phases", "clean-up"}},
-        {"memory ran out making the driver",
-         true,
-         [] { return true; },
-         ExitStatus::failure,
-         "earlier\n",
-         "\nError: out of memory before the driver\n",
-         {}},
-        {"command line refused",
-         false,
-         []() -> bool { throw TCLAP::ExitException(1); },
-         ExitStatus::commandLineError,
-         "earlier\n",
-         "",
-         {"phases", "clean-up"}},
-        {"help shown",
-         false,
-         []() -> bool { throw TCLAP::ExitException(0); },
-         ExitStatus::success,
-         "earlier\n",
-         "",
-         {"phases", "clean-up"}},
+        {"every phase done", false, Last::done, ExitStatus::success, "new\n", "",
+         "phases succeeded clean-up "},
+        {"a phase failed", false, Last::failed, ExitStatus::failure, "earlier\n", "",
+         "phases clean-up "},
+        {"memory ran out", false, Last::outOfMemory, ExitStatus::failure, "earlier\n",
+         "\nError: out of memory in the phases\n", "phases clean-up "},
+        {"memory ran out making the driver", true, Last::done, ExitStatus::failure, "earlier\n",
+         "\nError: out of memory before the driver\n", ""},
+        {"command line refused", false, Last::refused, ExitStatus::commandLineError, "earlier\n",
+         "", "phases clean-up "},
+        {"help shown", false, Last::help, ExitStatus::success, "earlier\n", "", "phases clean-up "},
     };
     for (const Ending& ending : endings) {
         writeText("result.out", "earlier\n");
@@ -96,15 +82,15 @@ TEST_F(ProgramMainTest, EveryEndingGivesItsStatusAndKeepsTheEarlierResultsUnless
         testing::internal::CaptureStdout();
         const int status = runProgram<StandInDriver>(
             [&ending](StandInDriver& /*driver*/) {
-                events.emplace_back("phases");
+                events += "phases ";
                 holdRunOutputs({"result.out"});
-                return writeTextFile("result.out", "new\n") && ending.lastPhase();
+                return writeTextFile("result.out", "new\n") && endPhases(ending.last);
             },
             [](const StandInDriver* driver) {
                 return driver ? "Error: out of memory in the phases"
                               : "Error: out of memory before the driver";
             },
-            [] { events.emplace_back("succeeded"); });
+            [] { events += "succeeded "; });
         EXPECT_EQ(testing::internal::GetCapturedStdout(), ending.console) << ending.name;
         EXPECT_EQ(status, static_cast<int>(ending.status)) << ending.name;
         EXPECT_EQ(readText("result.out"), ending.result) << ending.name;
