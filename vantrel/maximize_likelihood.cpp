@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "vantrel.h"
 
 namespace {

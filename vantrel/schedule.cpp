@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
 #include "marker_outcome.h"

@@ -1,4 +1,4 @@
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 
 #include <algorithm>
 #include <filesystem>
