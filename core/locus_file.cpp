@@ -571,6 +571,18 @@ void LinkageLocusFile::setNumberOfLoci(int n) {
     std::iota(locusOrder.begin(), locusOrder.end(), 0);
 }
 
+std::unique_ptr<LinkageLocusFile> LinkageLocusFile::engineDatafile(
+    int program, int sexLinked, const std::vector<int>& locusOrder) {
+    // The members start at no risk locus, mutation, haplotype frequencies,
+    // sex difference or interference.
+    auto file = std::make_unique<LinkageLocusFile>();
+    file->setNumberOfLoci(static_cast<int>(locusOrder.size()));
+    file->setSexLink(sexLinked);
+    file->setProgramNumber(program);
+    file->setLocusOrder(locusOrder);
+    return file;
+}
+
 void LinkageLocusFile::addLocus(Locus* locus) {
     loci.push_back(locus);
 }

@@ -3,6 +3,7 @@
 // that reads it. Every engine run reads one of these as "datafile.dat".
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ class LinkageLocusFile {
 
     LinkageLocusFile() = default;
     ~LinkageLocusFile();
+    // The head of the file that an engine run of the program (ilinkProgram,
+    // linkmapProgram or mlinkProgram) reads as its datafile: as many loci as
+    // the order names, in that order, sex-linked or not, with no risk locus,
+    // mutation, haplotype frequencies, sex difference or interference. The
+    // loci, the fractions and the program's closing lines are the caller's.
+    static std::unique_ptr<LinkageLocusFile> engineDatafile(int program, int sexLinked,
+                                                            const std::vector<int>& locusOrder);
     // The file owns its loci: copying would delete them twice.
     LinkageLocusFile(const LinkageLocusFile&) = delete;
     LinkageLocusFile& operator=(const LinkageLocusFile&) = delete;

@@ -460,7 +460,6 @@ std::string Linkmap::stepsTooFine(const std::vector<std::string>& markerIndices)
 bool Linkmap::make_datafile(std::vector<std::string> markerIndices, std::vector<int> locusOrder) {
     const LinkageLocusFile& store = *pedigrees->linkageLocusFile;
     const MarkerMap& map = *pedigrees->getMarkerMap();
-    const int loci = windowSize + 1;
     const int traitPosition =
         static_cast<int>(std::find(locusOrder.begin(), locusOrder.end(), 1) - locusOrder.begin());
 
@@ -479,37 +478,26 @@ bool Linkmap::make_datafile(std::vector<std::string> markerIndices, std::vector<
         return false;
     }
 
-    LinkageLocusFile file;
-    file.setMarkerMap(pedigrees->getMarkerMap());
-    file.setNumberOfLoci(loci);
-    file.setRiskLocus(0);
-    file.setSexLink(store.getXlinked());
-    file.setProgramNumber(LinkageLocusFile::linkmapProgram);
-    file.setMutLocus(0);
-    file.setMutRateMale(0.0);
-    file.setMutRateFemale(0.0);
-    file.setHapFreq(0);
-    file.setLocusOrder(locusOrder);
-    file.addLocus(new Locus(trait));
+    const auto file = LinkageLocusFile::engineDatafile(LinkageLocusFile::linkmapProgram,
+                                                       store.getXlinked(), locusOrder);
+    file->addLocus(new Locus(trait));
     for (const Locus* marker : markers) {
-        file.addLocus(new Locus(marker));
+        file->addLocus(new Locus(marker));
     }
-    file.setSexDifference(0);
-    file.setInterference(0);
 
     const std::vector<double> fractions = datafileFractions(markerIndices, traitPosition);
     for (const double fraction : fractions) {
-        file.addRecombinationFraction(fraction);
+        file->addRecombinationFraction(fraction);
     }
-    file.linkmapLocusVaried = 1;
+    file->linkmapLocusVaried = 1;
     // The trait moves to its right neighbour: the first marker (nearly), the
     // next marker, or unlinked beyond the last marker.
-    file.linkmapFinishingValue = traitPosition == 0 ? 0.0001
-                                 : traitPosition == windowSize
-                                     ? 0.5
-                                     : fractions[static_cast<size_t>(traitPosition)];
-    file.linkmapNumberOfEvaluations = evaluationsAsked(markerIndices);
-    return file.writeLocusFile("datafile.dat", {});
+    file->linkmapFinishingValue = traitPosition == 0 ? 0.0001
+                                  : traitPosition == windowSize
+                                      ? 0.5
+                                      : fractions[static_cast<size_t>(traitPosition)];
+    file->linkmapNumberOfEvaluations = evaluationsAsked(markerIndices);
+    return file->writeLocusFile("datafile.dat", {});
 }
 
 std::vector<double> Linkmap::datafileFractions(const std::vector<std::string>& markerIndices,

@@ -436,26 +436,15 @@ bool MLink::writeLocusFile(const std::string& markerIndex, const std::string& ma
     if (verbose) {
         std::cout << "Writing needed datafile.dat for marker " << marker << std::endl;
     }
-    LinkageLocusFile file;
-    file.setMarkerMap(pedigrees->getMarkerMap());
-    file.setNumberOfLoci(2);
-    file.setRiskLocus(0);
-    file.setSexLink(store.getXlinked());
-    file.setProgramNumber(LinkageLocusFile::mlinkProgram);
-    file.setMutLocus(0);
-    file.setMutRateMale(0.0);
-    file.setMutRateFemale(0.0);
-    file.setHapFreq(0);
-    file.setLocusOrder({1, 2});
-    file.addLocus(new Locus(trait));
-    file.addLocus(new Locus(locus));
-    file.setSexDifference(0);
-    file.setInterference(0);
-    file.setRecombinationVaried(1);
-    file.setIncrement(thetaIncrement);
-    file.setFinishingValue(thetaFinishingValue);
-    file.addRecombinationFraction(0.0);
-    const bool written = file.writeLocusFile("datafile.dat", {});
+    const auto file = LinkageLocusFile::engineDatafile(LinkageLocusFile::mlinkProgram,
+                                                       store.getXlinked(), {1, 2});
+    file->addLocus(new Locus(trait));
+    file->addLocus(new Locus(locus));
+    file->setRecombinationVaried(1);
+    file->setIncrement(thetaIncrement);
+    file->setFinishingValue(thetaFinishingValue);
+    file->addRecombinationFraction(0.0);
+    const bool written = file->writeLocusFile("datafile.dat", {});
     if (verbose) {
         std::cout << (written ? "...done" : "...failed") << std::endl;
     }

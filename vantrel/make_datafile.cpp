@@ -82,20 +82,10 @@ bool Vantrel::make_datafile(int marker, bool linkage, bool ld, std::string model
         }
     }
 
-    auto file = std::make_unique<LinkageLocusFile>();
-    file->setNumberOfLoci(2);
-    file->setRiskLocus(0);
-    file->setSexLink(xlinked ? 1 : 0);
-    file->setProgramNumber(LinkageLocusFile::ilinkProgram);
-    file->setMutLocus(0);
-    file->setMutRateMale(0.0);
-    file->setMutRateFemale(0.0);
-    file->setHapFreq(0);
-    file->setLocusOrder({1, 2});
+    auto file =
+        LinkageLocusFile::engineDatafile(LinkageLocusFile::ilinkProgram, xlinked ? 1 : 0, {1, 2});
     file->addLocus(simpleModel ? simpleTraitLocus(model == "Dominant", xlinked).release()
                                : new Locus(modelTrait));
-    file->setSexDifference(0);
-    file->setInterference(0);
 
     auto markerLocus = std::make_unique<Locus>(modelMarker);
     const int alleles = markerLocus->getNumberOfAlleles();
