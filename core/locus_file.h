@@ -48,6 +48,9 @@ class LinkageTextReader {
     void skipSpace();
     bool startNumber(const std::string& what);
     bool endNumber(const char* end, const std::string& what);
+    // What readInt and readDouble share.
+    template <typename Number>
+    bool readNumber(Number& value, const std::string& what);
     std::string wordAt(size_t position) const;
 
     std::string text_;
