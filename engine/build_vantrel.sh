@@ -11,7 +11,8 @@
 #                more digits
 #
 # WORK_DIR/vantrel-src/ilinkvant-without-optimiser.a keeps every object of
-# ilinkvant but the optimiser driver, so that bench/optimiser_bench.sh can
+# ilinkvant but the optimiser (optimiser_driver, nested_maximisation and
+# local_search of engine_modules/), so that bench/optimiser_bench.sh can
 # link the same engine with another driver.
 #
 # Usage: engine/build_vantrel.sh SRC_DIR BIN_DIR WORK_DIR
@@ -89,8 +90,12 @@ compile_modules() {
         g++ $cxxflags -I"$modules_dir" -I"$exchange_dir" -c "$modules_dir/$module.cpp" \
             -o "$build/$module.o"
     done
-    g++ $cxxflags -I"$modules_dir" -I"$exchange_dir" -c "$modules_dir/optimiser_driver.cpp" \
-        -o "$build/optimiser_driver.o"
+    # The optimiser's objects stay out of ilinkvant-without-optimiser.a: the
+    # bench drivers linked against it define the search themselves.
+    for module in optimiser_driver nested_maximisation local_search; do
+        g++ $cxxflags -I"$modules_dir" -I"$exchange_dir" -c "$modules_dir/$module.cpp" \
+            -o "$build/$module.o"
+    done
 }
 
 # Fails the build when our declarations of the engine's globals and records
@@ -126,8 +131,8 @@ build_ilinkvant() {
     local engine="$build/ilinkvant-without-optimiser.a"
     rm -f "$engine"
     ar rcs "$engine" "${objects[@]}"
-    g++ -O2 "$build/optimiser_driver.o" -Wl,--whole-archive "$engine" -Wl,--no-whole-archive \
-        -o "$build/ilinkvant" -lnlopt -lm
+    g++ -O2 "$build"/{optimiser_driver,nested_maximisation,local_search}.o \
+        -Wl,--whole-archive "$engine" -Wl,--no-whole-archive -o "$build/ilinkvant" -lnlopt -lm
 }
 
 main() {
