@@ -148,6 +148,8 @@ struct Hypothesis {
     std::function<EnginePoint(EnginePoint)> restricted;
 };
 
+// The best point of a climb, and the evaluations and runs of the method it
+// took.
 struct Climb {
     Outcome best;
     int evaluations = 0;
