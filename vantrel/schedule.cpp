@@ -2,6 +2,7 @@
 // marker is maximised under H0 (no linkage, no LD), H1 (linkage), H2 (LD)
 // and H3 (linkage and LD), and the runs are gathered per phenotype.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -248,6 +249,18 @@ static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& 
     return true;
 }
 
+// What a marker's four runs cost against another marker's of the same
+// study: an evaluation of the likelihood grows about as the fifth power of
+// the marker's alleles, and the searches' evaluations about as the square
+// (7 and 10 alleles on a study of 263 pedigrees: 38 and 220 ms, 648 and
+// 1,398 evaluations).
+static double markerCost(const Pedigrees& store, const std::string& name) {
+    const Marker* entry = store.getMarkerMap()->getMarkerWithName(name);
+    const MarkerInfo* info =
+        entry != nullptr ? store.getMarkerInfo()->find(entry->getIndex()) : nullptr;
+    return info != nullptr ? std::pow(static_cast<double>(info->getAlleleCount()), 7.0) : 0.0;
+}
+
 // One marker's four runs as a job: apart, the runs go into a copy of the
 // results that ends with the job's process, and their record into the
 // job's folder, from which they are taken into the results in marker order.
@@ -257,6 +270,7 @@ static SideBySideJob markerJob(Vantrel& vantrel, VTResults& result, const std::s
         vantrel.pedigrees->getMarkerMap()->getMarkerName(IntToString(marker - 1));
     SideBySideJob job;
     job.label = "marker " + name;
+    job.cost = markerCost(*vantrel.pedigrees, name);
     job.work = [&vantrel, &result, phenotype, marker, model](bool apart) {
         MarkerOutcome outcome;
         if (!analyseMarker(vantrel, result, phenotype, marker, model, outcome)) {
@@ -292,9 +306,7 @@ bool Vantrel::execute_analysis(std::vector<std::string> phenotypes, std::vector<
         for (const int marker : markers) {
             jobs.push_back(markerJob(*this, *result, phenotype, marker, model));
         }
-        const ThreadShare share = shareThreads(threads, static_cast<int>(jobs.size()));
-        engineWorkers = share.engineWorkers;
-        if (!runSideBySide(jobs, share.jobsAtOnce, "vantrel")) {
+        if (!runSideBySide(jobs, threads, "vantrel", true)) {
             return false;
         }
         results.push_back(std::move(result));
