@@ -46,6 +46,16 @@ int ownCores = 1;
 int poolRead = -1;
 int poolWrite = -1;
 
+// Puts cores into the pool; returns how many went in.
+int poolCores(int count) {
+    const std::vector<char> tokens(static_cast<std::size_t>(count), 'c');
+    ssize_t written = -1;
+    do {
+        written = ::write(poolWrite, tokens.data(), tokens.size());
+    } while (written < 0 && errno == EINTR);
+    return written > 0 ? static_cast<int>(written) : 0;
+}
+
 // The console files of a job inside its folder.
 const char* const jobOutputName = "console.out";
 const char* const jobErrorName = "console.err";
@@ -278,14 +288,7 @@ void SideBySide::poolFreeCores() {
     if (next_ < order_.size() || poolWrite < 0 || freeCores_ <= 0) {
         return;
     }
-    const std::vector<char> tokens(static_cast<std::size_t>(freeCores_), 'c');
-    ssize_t written = -1;
-    do {
-        written = ::write(poolWrite, tokens.data(), tokens.size());
-    } while (written < 0 && errno == EINTR);
-    if (written > 0) {
-        freeCores_ -= static_cast<int>(written);
-    }
+    freeCores_ -= poolCores(freeCores_);
 }
 
 bool SideBySide::start(std::size_t job, int cores) {
@@ -526,14 +529,9 @@ EngineCores::EngineCores() : own_(ownCores) {
 }
 
 EngineCores::~EngineCores() {
-    if (taken_ <= 0 || poolWrite < 0) {
-        return;
+    if (taken_ > 0 && poolWrite >= 0) {
+        poolCores(taken_);
     }
-    const std::vector<char> tokens(static_cast<std::size_t>(taken_), 'c');
-    ssize_t written = -1;
-    do {
-        written = ::write(poolWrite, tokens.data(), tokens.size());
-    } while (written < 0 && errno == EINTR);
 }
 
 std::string engineWorkersSwitch(int workers) {
