@@ -250,10 +250,12 @@ static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& 
 }
 
 // What a marker's four runs cost against another marker's of the same
-// study: an evaluation of the likelihood grows about as the fifth power of
-// the marker's alleles, and the searches' evaluations about as the square
-// (7 and 10 alleles on a study of 263 pedigrees: 38 and 220 ms, 648 and
-// 1,398 evaluations).
+// study: an evaluation of the likelihood grows steeply with the marker's
+// alleles, and so do the searches' evaluations (on a study of 263
+// pedigrees: 38, 220 and about 2,000 ms at 7, 10 and 19 alleles; 648 and
+// 1,398 evaluations at 7 and 10). The seventh power is steeper than that
+// above 10 alleles, which only gives the costliest markers more of the
+// cores at first; the cores of markers that end go to them later anyway.
 static double markerCost(const Pedigrees& store, const std::string& name) {
     const Marker* entry = store.getMarkerMap()->getMarkerWithName(name);
     const MarkerInfo* info =
