@@ -163,6 +163,7 @@ class SideBySide {
           order_(startOrder(jobs)),
           limit_(static_cast<std::size_t>(threads)),
           freeCores_(threads),
+          leastCores_(leastCoresPerJob(threads)),
           jobsNotStarted_(static_cast<int>(order_.size())),
           jobsTakeCores_(jobsTakeCores),
           program_(std::move(program)) {
@@ -230,6 +231,7 @@ class SideBySide {
     const std::vector<std::size_t> order_;
     std::size_t limit_;
     int freeCores_;
+    const int leastCores_;
     double costNotStarted_ = 0.0;
     int jobsNotStarted_;
     const bool jobsTakeCores_;
@@ -264,7 +266,7 @@ bool SideBySide::startJobs() {
     while (next_ < order_.size() && freeCores_ > 0 && runningCount() < limit_) {
         const std::size_t job = order_[next_];
         const int cores = jobsTakeCores_ ? coresForJob(freeCores_, jobs_[job].cost, costNotStarted_,
-                                                       jobsNotStarted_)
+                                                       jobsNotStarted_, leastCores_)
                                          : 1;
         if (!start(job, cores)) {
             const std::size_t running = runningCount();
@@ -505,14 +507,19 @@ int usableCores() {
     return std::max(1, CPU_COUNT(&cores));
 }
 
-int coresForJob(int freeCores, double cost, double costNotStarted, int jobsNotStarted) {
+int coresForJob(int freeCores, double cost, double costNotStarted, int jobsNotStarted, int least) {
     if (freeCores <= 1) {
         return 1;
     }
     const double share = costNotStarted > 0.0
                              ? freeCores * cost / costNotStarted
                              : static_cast<double>(freeCores) / std::max(1, jobsNotStarted);
-    return static_cast<int>(std::clamp<long>(std::lround(share), 1, freeCores));
+    const long floor = std::clamp(least, 1, freeCores);
+    return static_cast<int>(std::clamp<long>(std::lround(share), floor, freeCores));
+}
+
+int leastCoresPerJob(int threads) {
+    return std::clamp(threads / 2, 1, 4);
 }
 
 EngineCores::EngineCores() : own_(ownCores) {

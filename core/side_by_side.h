@@ -16,9 +16,17 @@ int usableCores();
 
 // The cores a job gets when it starts with `freeCores` free: its share of
 // them in proportion to its cost among the costs of the jobs not yet
-// started (its own included), rounded, at least 1 and at most all free.
-// With no cost known, an even share among `jobsNotStarted`.
-int coresForJob(int freeCores, double cost, double costNotStarted, int jobsNotStarted);
+// started (its own included), rounded, at least `least` (all free when
+// fewer are) and at most all free. With no cost known, an even share among
+// `jobsNotStarted`.
+int coresForJob(int freeCores, double cost, double costNotStarted, int jobsNotStarted, int least);
+
+// The least cores a job whose engine takes workers starts on, out of a
+// budget of `threads`: half of them, up to 4. A cost guessed too low then
+// still leaves the job workers, and the engine's workers lose little at
+// that count; with one core each, a job whose cost was underrated could be
+// left to finish alone on one core.
+int leastCoresPerJob(int threads);
 
 // The cores an engine run of the job computing in this process may use
 // while the object lives: the cores the job was given, and any that jobs
@@ -72,13 +80,13 @@ struct SideBySideJob {
 // folder of jobFolderPattern(program) that is removed when the job has been
 // gathered or stopped. Jobs start costliest first (in job order among
 // equal costs), each on one core, or, with jobsTakeCores, on coresForJob of
-// the free ones, which EngineCores gives its engine runs. With threads 1,
-// or one job to compute, every job computes and is gathered in turn in the
-// working directory, as the serial run always did, its engine runs given
-// every core. Stops at the first job, in job order, that fails (after its
-// console text) and returns false; the jobs after it are stopped and their
-// text never shown, so the console reads as the serial run's up to its
-// failure. A job that cannot be started while others run waits for them
+// the free ones (at least leastCoresPerJob), which EngineCores gives its
+// engine runs. With threads 1, or one job to compute, every job computes
+// and is gathered in turn in the working directory, as the serial run
+// always did, its engine runs given every core. Stops at the first job, in
+// job order, that fails (after its console text) and returns false; the
+// jobs after it are stopped and their text never shown, so the console
+// reads as the serial run's up to its failure. A job that cannot be started while others run waits for them
 // (fewer at once); with none running it fails the run with an "Error: "
 // line. Ctrl-C (SIGINT, SIGQUIT) reaches every job's engine, whose jobs
 // then fail as a serial run's engine would; SIGTERM or SIGHUP to the run or

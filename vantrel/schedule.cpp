@@ -253,14 +253,15 @@ static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& 
 // study: an evaluation of the likelihood grows steeply with the marker's
 // alleles, and so do the searches' evaluations (on a study of 263
 // pedigrees: 38, 220 and about 2,000 ms at 7, 10 and 19 alleles; 648 and
-// 1,398 evaluations at 7 and 10). The seventh power is steeper than that
-// above 10 alleles, which only gives the costliest markers more of the
-// cores at first; the cores of markers that end go to them later anyway.
+// 1,398 evaluations at 7 and 10): about the fifth power of the alleles in
+// all. Other things weigh too (on 20 of those pedigrees a marker of 10
+// alleles took as long as one of 12), which the least cores per marker
+// absorb.
 static double markerCost(const Pedigrees& store, const std::string& name) {
     const Marker* entry = store.getMarkerMap()->getMarkerWithName(name);
     const MarkerInfo* info =
         entry != nullptr ? store.getMarkerInfo()->find(entry->getIndex()) : nullptr;
-    return info != nullptr ? std::pow(static_cast<double>(info->getAlleleCount()), 7.0) : 0.0;
+    return info != nullptr ? std::pow(static_cast<double>(info->getAlleleCount()), 5.0) : 0.0;
 }
 
 // One marker's four runs as a job: apart, the runs go into a copy of the

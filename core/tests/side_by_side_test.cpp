@@ -10,6 +10,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -163,24 +164,30 @@ TEST_F(SideBySideTest, TheCostliestJobsStartFirstAndAreStillShownInJobOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"1", "3", "2", "0"}));
 }
 
-TEST(CoresForJob, AShareOfTheFreeCoresByCostAtLeastOne) {
+TEST(CoresForJob, AShareOfTheFreeCoresByCostAtLeastTheLeast) {
     struct Case {
         int free;
         double cost, costNotStarted;
-        int jobsNotStarted, cores;
+        int jobsNotStarted, least, cores;
     };
     for (const Case& c : {
-             Case{8, 47, 92, 10, 4},  // the costliest of ten markers: its share
-             Case{4, 34, 45, 9, 3},   // the next one, of what is left
-             Case{8, 1, 10, 10, 1},   // ten alike: one core each
-             Case{8, 1, 1000, 5, 1},  // a small job still gets a core
-             Case{5, 7, 7, 1, 5},     // the last job: every free core
-             Case{8, 0, 0, 3, 3},     // no cost known: an even share
-             Case{2, 0, 0, 1, 2},
-             Case{1, 9, 9, 1, 1},
+             Case{8, 47, 92, 10, 1, 4},  // the costliest of ten markers: its share
+             Case{4, 34, 45, 9, 1, 3},   // the next one, of what is left
+             Case{8, 1, 10, 10, 1, 1},   // ten alike: one core each
+             Case{8, 1, 10, 10, 4, 4},   // or the least given
+             Case{3, 1, 10, 10, 4, 3},   // or all free, when fewer
+             Case{8, 1, 1000, 5, 1, 1},  // a small job still gets a core
+             Case{5, 7, 7, 1, 4, 5},     // the last job: every free core
+             Case{8, 0, 0, 3, 1, 3},     // no cost known: an even share
+             Case{2, 0, 0, 1, 1, 2},
+             Case{1, 9, 9, 1, 4, 1},
          }) {
-        EXPECT_EQ(coresForJob(c.free, c.cost, c.costNotStarted, c.jobsNotStarted), c.cores)
-            << c.free << " " << c.cost << " " << c.costNotStarted;
+        EXPECT_EQ(coresForJob(c.free, c.cost, c.costNotStarted, c.jobsNotStarted, c.least), c.cores)
+            << c.free << " " << c.cost << " " << c.costNotStarted << " " << c.least;
+    }
+    // Half the budget, up to 4.
+    for (const auto& [threads, least] : {std::pair{1, 1}, {2, 1}, {5, 2}, {8, 4}, {64, 4}}) {
+        EXPECT_EQ(leastCoresPerJob(threads), least) << threads;
     }
     EXPECT_GE(usableCores(), 1);
     // One worker starts the engine as it always started.
