@@ -512,14 +512,8 @@ Stage sharePolish() {
 // off the tie from there, and whose optimum is among the starts.
 constexpr double kNoAssociationGain = 1e-4;
 
-// Likewise a linkage hypothesis whose searches end no more than this below
-// the unlinked hypothesis's optimum may have stayed on it, every fraction
-// at its upper bound, where the likelihood may be flat in the fractions or
-// have a saddle: the LD searches of a set of trios all ended there, at the
-// unlinked value, while the optimum lies at 0, 2.67 of -2 ln L below. Such
-// a hypothesis is searched once more from a point with the fractions off
-// that bound.
-constexpr double kNoLinkageGain = 1e-4;
+// The share of a fraction's range above its lower bound at which a search
+// off the unlinked bound starts.
 constexpr double kLinkedShare = 0.1;
 
 // Where the likelihood is nearly flat in the fractions, a linkage
@@ -869,13 +863,17 @@ class NestedMaximisation {
         // that optimum: at a fraction of 0 the conditional frequencies are the
         // alleles the carriers passed on, an optimum of its own (in families
         // of carriers typed at four alleles H3 ended at 0.40, 1.32 of -2 ln L
-        // above the maximum at 0).
-        if (!r.unlinked && linkable() && best.feasible && !startIsLinked(r)) {
-            const Outcome unlinked = maximise(Restrictions{true, r.tied});
-            if (unlinked.feasible &&
-                (best.value > unlinked.value - kNoLinkageGain || (!r.tied && tieable())))
+        // above the maximum at 0; the LD searches of a set of trios all ended
+        // at the unlinked value, 2.67 above the optimum at 0). A linkage
+        // hypothesis without LD is not: searched so from its unlinked optimum
+        // where its searches ended there, no hypothesis of the optimiser
+        // bench's sets or of 450 simulated studies of the engine stand-in
+        // gained.
+        if (!r.unlinked && linkable() && !r.tied && tieable() && best.feasible) {
+            const Outcome unlinked = maximise(Restrictions{true, false});
+            if (unlinked.feasible)
                 best = std::min(
-                    best, climb(Start{linked(unlinked.point, r), std::nullopt}, r, looseSearch()),
+                    best, climb(Start{linked(unlinked.point), std::nullopt}, r, looseSearch()),
                     isBetter);
         }
         if (!r.tied && tieable() && best.feasible) {
@@ -1166,20 +1164,6 @@ class NestedMaximisation {
         starts.erase(std::remove_if(starts.begin(), starts.end(), at(tied.point)), starts.end());
     }
 
-    // Whether the datafile's start is already such a point for the
-    // hypothesis: where it has no disease-conditional frequencies of its
-    // own to move, the search from the start went off the bound from its
-    // fractions, as the linked point would, and one more search from there
-    // repeats it.
-    bool startIsLinked(const Restrictions& r) const {
-        if (!r.tied && tieable())
-            return false;
-        for (int j = 0; j < fractionCount(); ++j)
-            if (varies_[j] && start_[j] > lower_[j] + kLinkedShare * (upper_[j] - lower_[j]))
-                return false;
-        return true;
-    }
-
     bool isUnlinked(const EnginePoint& point) const {
         for (int j = 0; j < fractionCount(); ++j)
             if (varies_[j] && point[j] < upper_[j])
@@ -1187,16 +1171,14 @@ class NestedMaximisation {
         return true;
     }
 
-    EnginePoint linked(EnginePoint point, const Restrictions& r) const {
-        for (int j = 0; j < fractionCount(); ++j)
-            if (varies_[j])
-                point[j] = lower_[j] + kLinkedShare * (upper_[j] - lower_[j]);
-        if (!r.tied && tieable()) {
-            const auto first = point.begin() + firstFrequency;
-            const auto second = point.begin() + lastFrequency + 1;
-            std::transform(first, first + blockLength(), second, second,
-                           [](double p, double c) { return 0.5 * (p + c); });
-        }
+    // The point with the fractions off the unlinked bound and the
+    // disease-conditional frequencies halfway towards the others.
+    EnginePoint linked(EnginePoint point) const {
+        point = withFractionsAt(std::move(point), kLinkedShare);
+        const auto first = point.begin() + firstFrequency;
+        const auto second = point.begin() + lastFrequency + 1;
+        std::transform(first, first + blockLength(), second, second,
+                       [](double p, double c) { return 0.5 * (p + c); });
         return point;
     }
 
@@ -1209,17 +1191,20 @@ class NestedMaximisation {
         return std::min(nestedBest, nested, isBetter);
     }
 
-    // Runs of the method from the point. A run that met rejected points may
-    // have stopped at their edge, and one whose largest frequency in a block
-    // is no longer the dependent one models that block poorly: a frequency
-    // that grows towards 1 from a small start leaves the others to reach 0
-    // on the edge of the infeasible region, where a run stalls. Such a run
-    // is followed by one from its best point with a fresh trust region and
-    // the dependent alleles chosen anew, while that gains. Of two alleles
-    // the other dependent one only mirrors the free frequency, and is no
-    // reason for another run. With runnerUp, every run takes the first
-    // block's runner-up allele as its dependent. The start's value, where
-    // known, and the best point's of a run are not evaluated again.
+    // Runs of the method from the point. A run whose largest frequency in a
+    // block is no longer the dependent one models that block poorly: a
+    // frequency that grows towards 1 from a small start leaves the others to
+    // reach 0 on the edge of the infeasible region, where a run stalls. Such
+    // a run is followed by one from its best point with a fresh trust region
+    // and the dependent alleles chosen anew, while that gains. Of two
+    // alleles the other dependent one only mirrors the free frequency, and
+    // is no reason for another run. (A run that met rejected points was
+    // followed so too: on the optimiser bench's sets and on simulated
+    // studies of the engine stand-in that never gained, and cost two
+    // hypotheses of the bundled example 24 evaluations.) With runnerUp,
+    // every run takes the first block's runner-up allele as its dependent.
+    // The start's value, where known, and the best point's of a run are not
+    // evaluated again.
     Outcome climb(const Start& start, const Restrictions& r, const Stage& stage,
                   bool runnerUp = false) {
         EnginePoint point = start.point;
@@ -1228,20 +1213,17 @@ class NestedMaximisation {
         const std::size_t second = static_cast<std::size_t>(lastFrequency + 1);
         const std::size_t n = static_cast<std::size_t>(blockLength());
         std::vector<double> buffer(point.size());
-        int rejections = 0;
         const SearchObjective minus2LnLike = [&](const std::vector<double>& p, double* value) {
             std::copy(p.begin(), p.end(), buffer.begin());
             if (r.tied)
                 std::copy_n(buffer.begin() + firstFrequency, n, buffer.begin() + second);
             int feasible = 0;
             eval_x(value, buffer.data(), &feasible);
-            rejections += feasible == 0 ? 1 : 0;
             return feasible != 0;
         };
         Outcome best;
         for (int run = 0; run < kMostRuns; ++run) {
             const std::pair<int, int> dependent = dependentAlleles(point, r.tied, runnerUp);
-            rejections = 0;
             const std::vector<double> from = searchPoint(point, r.tied, runnerUp);
             const SearchResult result =
                 stage.inShares ? shareSearch(minus2LnLike, from, lower_, upper_, varies,
@@ -1263,8 +1245,7 @@ class NestedMaximisation {
                 point = best.point;
                 known = best.value;
             }
-            const bool stalled = rejections > 0 || (blockLength() > 1 &&
-                                                    dependentAlleles(point, r.tied) != dependent);
+            const bool stalled = blockLength() > 1 && dependentAlleles(point, r.tied) != dependent;
             if (gain <= stage.restartGain || !stalled)
                 break;
         }
