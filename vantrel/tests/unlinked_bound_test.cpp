@@ -61,16 +61,18 @@ std::map<std::string, Estimate> estimatesOf(const std::string& output) {
 class UnlinkedBound : public test_support::TempDirTest {
   protected:
     // Writes the pedigree (pre-MAKEPED), map and model files and runs
-    // vantrel --model on them with the options; the estimates it printed,
-    // by hypothesis.
+    // vantrel --model on them with the options (or, without a model, with
+    // the options alone); the estimates it printed, by hypothesis.
     std::map<std::string, Estimate> analyse(const std::string& pedigree, const std::string& map,
                                             const std::string& model, const std::string& options) {
         writeText("study.pre", pedigree);
         writeText("study.map", "CHROMOSOME haldane MARKER\n" + map);
-        writeText("study.model", model);
-        const auto run = runProgram("vantrel", options +
-                                                   " --pedigreefile study.pre --mapfile study.map "
-                                                   "--modelfile study.model --model");
+        std::string arguments = options + " --pedigreefile study.pre --mapfile study.map";
+        if (!model.empty()) {
+            writeText("study.model", model);
+            arguments += " --modelfile study.model --model";
+        }
+        const auto run = runProgram("vantrel", arguments);
         output = run.output;
         EXPECT_EQ(run.status, 0) << output;
         return estimatesOf(output);
@@ -114,6 +116,27 @@ TEST_F(UnlinkedBound, H3OfADiallelicMarkerLeavesTheBoundForTheOtherVertex) {
     EXPECT_GT(h3.theta, 0.2) << output;
     EXPECT_LT(h3.theta, 0.3) << output;
     EXPECT_NEAR(estimates.at("H2").minus2LnLike, 59.592559, 1e-5) << output;
+}
+
+// 23 persons in four generations, the dominant model and a published SNP
+// (M195 of its 650).
+const char* const kSnpPedigree =
+    "1 1 0 0 1 1 1 2\n1 2 0 0 2 2 0 0\n1 3 0 0 1 1 2 2\n1 4 1 2 2 2 1 2\n"
+    "1 5 1 2 2 2 0 0\n1 6 1 2 1 1 2 2\n1 7 1 2 1 1 1 2\n1 8 1 2 1 2 2 2\n"
+    "1 9 0 0 1 1 2 2\n1 10 1 2 2 2 0 0\n1 11 3 4 1 2 2 2\n1 12 3 4 1 1 2 2\n"
+    "1 13 3 4 1 1 1 2\n1 14 3 4 1 2 1 2\n1 15 3 4 2 2 2 2\n1 16 3 4 2 2 1 2\n"
+    "1 17 9 10 1 2 1 2\n1 18 9 10 1 2 2 2\n1 19 1 2 2 1 0 0\n1 20 0 0 1 1 0 0\n"
+    "1 21 0 0 2 1 0 0\n1 22 20 5 1 1 0 0\n1 23 7 21 1 1 0 0\n";
+
+// H2's optimum, on the unlinked bound, puts every disease haplotype on one
+// allele (-2 ln L 311.078699); a thorough search of H3 from 80 starts
+// reached 311.078419 at theta 0.497, with them on the other allele.
+TEST_F(UnlinkedBound, H3OfASnpLeavesTheBoundForTheOtherVertexEvenForALittle) {
+    const auto estimates = analyse(kSnpPedigree, "1 194 M195\n", "", "--dom");
+    ASSERT_EQ(estimates.size(), 4u) << output;
+    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 311.078699, 1e-5) << output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, 311.078419 + 1e-4) << output;
+    EXPECT_LT(estimates.at("H3").theta, 0.5) << output;
 }
 
 }  // namespace
