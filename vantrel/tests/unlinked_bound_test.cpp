@@ -38,6 +38,7 @@ const char* const kXLinkedPedigree =
 
 struct Estimate {
     double minus2LnLike = 0.0;
+    int evaluations = 0;
     double theta = 0.0;
 };
 
@@ -51,8 +52,8 @@ std::map<std::string, Estimate> estimatesOf(const std::string& output) {
             continue;
         std::istringstream in(lines[k + 2]);
         Estimate estimate;
-        int iterations = 0, evaluations = 0;
-        if (in >> estimate.minus2LnLike >> iterations >> evaluations >> estimate.theta)
+        int iterations = 0;
+        if (in >> estimate.minus2LnLike >> iterations >> estimate.evaluations >> estimate.theta)
             estimates[lines[k].substr(11, 2)] = estimate;
     }
     return estimates;
@@ -137,6 +138,27 @@ TEST_F(UnlinkedBound, H3OfASnpLeavesTheBoundForTheOtherVertexEvenForALittle) {
     EXPECT_NEAR(estimates.at("H2").minus2LnLike, 311.078699, 1e-5) << output;
     EXPECT_LE(estimates.at("H3").minus2LnLike, 311.078419 + 1e-4) << output;
     EXPECT_LT(estimates.at("H3").theta, 0.5) << output;
+}
+
+// The bundled example's families with its cases and controls at D1S103,
+// where every hypothesis has the same maximum (a thorough search from 80
+// starts: 872.138548). H3's tied optimum lies on the unlinked bound, so the
+// search off the tie from there is H2's own, among H3's starts already, and
+// is not made again: it cost 21 more evaluations.
+TEST_F(UnlinkedBound, H3IsNotSearchedOffTheTieOfAnOptimumOnTheUnlinkedBound) {
+    test_support::copySourceFiles("examples",
+                                  {"families.ped", "markers.map", "cases.gt", "controls.gt"});
+    const auto run =
+        runProgram("vantrel",
+                   "--post --pedigreefile families.ped --mapfile markers.map --casemap "
+                   "markers.map --casegt cases.gt --controlmap markers.map --controlgt "
+                   "controls.gt --dom --marker D1S103");
+    output = run.output;
+    ASSERT_EQ(run.status, 0) << output;
+    const auto estimates = estimatesOf(output);
+    ASSERT_EQ(estimates.size(), 4u) << output;
+    EXPECT_NEAR(estimates.at("H3").minus2LnLike, 872.138548, 1e-4) << output;
+    EXPECT_LE(estimates.at("H3").evaluations, 75) << output;
 }
 
 }  // namespace
