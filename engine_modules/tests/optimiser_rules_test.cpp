@@ -6,6 +6,7 @@
 // search.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "optimiser_driver.h"
@@ -26,6 +27,10 @@ struct RuleCase {
 
 std::string nameOf(const testing::TestParamInfo<RuleCase>& info) {
     return info.param.rule;
+}
+
+void PrintTo(const RuleCase& c, std::ostream* out) {
+    *out << c.rule;
 }
 
 // In a fresh folder: the engine reads the nested optima from its working
@@ -74,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PolishInShares", {194, 6, 18, 8, 0, 0.15, 24}, kH1, 190},
         RuleCase{"MarkerFrequenciesPolishedInFrequencies", {161, 3, 11, 13, 11, 0.20, 0}, kH0, 16},
         RuleCase{"ShareStep", {84, 6, 14, 17, 13, 0.15, 0}, kH3, 1050},
-        RuleCase{"StartsAtTheTiedOptimumDropped", {5, 2, 28, 10, 2, 0.30, 0}, kH3, 215},
+        RuleCase{"StartsAtTheTiedOptimumDropped", {5, 2, 28, 10, 2, 0.30, 0}, kH3, 190},
         RuleCase{"LookOnlyAfterAnInsideEnd", {275, 2, 8, 8, 13, 0.5, 12}, kH1, 56}),
     nameOf);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -106,19 +107,6 @@ const char* const kDominantPedigree =
     "1 13 3 4 1 2 1 1\n1 14 0 0 2 1 1 2\n1 15 6 7 2 1 1 2\n1 16 9 8 1 2 1 2\n"
     "1 17 9 10 2 1 1 2\n1 18 9 10 2 2 1 2\n1 19 13 14 1 2 1 1\n";
 
-// Unlinked, H3's optimum puts every disease haplotype on allele 2 (-2 ln L
-// 59.592559); with theta fixed at 0.25 the engine's maximum is 59.218943,
-// with every disease haplotype on allele 1.
-TEST_F(UnlinkedBound, H3OfADiallelicMarkerLeavesTheBoundForTheOtherVertex) {
-    const auto estimates = analyse(kDominantPedigree, "1 182.7 m183\n", "0 0.00001 1\n0 1 1\n", "");
-    ASSERT_EQ(estimates.size(), 4u) << output;
-    const Estimate& h3 = estimates.at("H3");
-    EXPECT_LE(h3.minus2LnLike, 59.218943 + 1e-4) << output;
-    EXPECT_GT(h3.theta, 0.2) << output;
-    EXPECT_LT(h3.theta, 0.3) << output;
-    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 59.592559, 1e-5) << output;
-}
-
 // 23 persons in four generations, the dominant model and a published SNP
 // (M195 of its 650).
 const char* const kSnpPedigree =
@@ -130,15 +118,42 @@ const char* const kSnpPedigree =
     "1 21 0 0 2 1 0 0\n1 22 20 5 1 1 0 0\n1 23 7 21 1 1 0 0\n";
 
 // H2's optimum, on the unlinked bound, puts every disease haplotype on one
-// allele (-2 ln L 311.078699); a thorough search of H3 from 80 starts
-// reached 311.078419 at theta 0.497, with them on the other allele.
-TEST_F(UnlinkedBound, H3OfASnpLeavesTheBoundForTheOtherVertexEvenForALittle) {
-    const auto estimates = analyse(kSnpPedigree, "1 194 M195\n", "", "--dom");
-    ASSERT_EQ(estimates.size(), 4u) << output;
-    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 311.078699, 1e-5) << output;
-    EXPECT_LE(estimates.at("H3").minus2LnLike, 311.078419 + 1e-4) << output;
-    EXPECT_LT(estimates.at("H3").theta, 0.5) << output;
+// allele; H3's maximum, inside, puts them on the other: with theta fixed at
+// 0.25 the engine's maximum at m183 (and a thorough search of H3 from 80
+// starts at M195).
+struct OtherVertexCase {
+    const char* name;
+    const char* pedigree;
+    std::string map, model, options;
+    double h2, h3, lowestTheta, highestTheta;
+};
+
+void PrintTo(const OtherVertexCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class OtherVertex : public UnlinkedBound, public testing::WithParamInterface<OtherVertexCase> {};
+
+TEST_P(OtherVertex, H3OfASnpLeavesTheBoundForTheOtherVertex) {
+    const OtherVertexCase& c = GetParam();
+    const auto estimates = analyse(c.pedigree, c.map, c.model, c.options);
+    ASSERT_EQ(estimates.size(), 4u) << output;
+    EXPECT_NEAR(estimates.at("H2").minus2LnLike, c.h2, 1e-5) << output;
+    const Estimate& h3 = estimates.at("H3");
+    EXPECT_LE(h3.minus2LnLike, c.h3 + 1e-4) << output;
+    EXPECT_GT(h3.theta, c.lowestTheta) << output;
+    EXPECT_LT(h3.theta, c.highestTheta) << output;
+}
+
+// At M195 the search from the other vertex gains only 2.8e-4 of -2 ln L,
+// but no other start reaches that maximum.
+INSTANTIATE_TEST_SUITE_P(
+    PublishedSnps, OtherVertex,
+    testing::Values(OtherVertexCase{"m183", kDominantPedigree, "1 182.7 m183\n",
+                                    "0 0.00001 1\n0 1 1\n", "", 59.592559, 59.218943, 0.2, 0.3},
+                    OtherVertexCase{"M195", kSnpPedigree, "1 194 M195\n", "", "--dom", 311.078699,
+                                    311.078419, 0.45, 0.5}),
+    [](const testing::TestParamInfo<OtherVertexCase>& info) { return info.param.name; });
 
 // The bundled example's families with its cases and controls at D1S103,
 // where every hypothesis has the same maximum (a thorough search from 80
