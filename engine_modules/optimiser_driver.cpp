@@ -453,6 +453,7 @@ struct Stage {
     SearchSettings settings;
     double restartGain = 1e-6;
     bool inShares = false;  // frequencies searched in shares (shareSearch)
+    bool loose = false;     // a search of a start, not the polish of an optimum
 };
 
 // Each start of a hypothesis is searched loosely, to about 1e-2 of every
@@ -467,6 +468,7 @@ struct Stage {
 Stage looseSearch() {
     Stage stage;
     stage.restartGain = 0.5;
+    stage.loose = true;
     SearchSettings& settings = stage.settings;
     settings.initialStep = 0.1;
     settings.pointTolerance = 1e-2;
@@ -513,8 +515,14 @@ Stage sharePolish() {
 // off the tie from there, and whose optimum is among the starts.
 constexpr double kNoAssociationGain = 1e-4;
 
-// The share of a fraction's range above its lower bound at which a search
-// off the unlinked bound starts.
+// Likewise an LD hypothesis with linkage whose searches end no more than
+// this below the unlinked hypothesis's optimum may have stayed on it, every
+// fraction at its upper bound, where the likelihood may be flat in the
+// fractions or have a saddle: the LD searches of a set of trios all ended
+// there, at the unlinked value, while the optimum lies at 0, 2.67 of -2 ln L
+// below. Such a hypothesis is searched once more from a point with the
+// fractions off that bound.
+constexpr double kNoLinkageGain = 1e-4;
 constexpr double kLinkedShare = 0.1;
 
 // Where the likelihood is nearly flat in the fractions, a linkage
@@ -635,6 +643,16 @@ struct Start {
 
 auto at(const EnginePoint& point) {
     return [&point](const Start& start) { return start.point == point; };
+}
+
+// Whether a point lies within the loose search's tolerance of the point in
+// every entry: the same optimum, as a loose search locates it.
+auto near(const EnginePoint& point) {
+    return [&point](const EnginePoint& other) {
+        return std::equal(point.begin(), point.end(), other.begin(), [](double a, double b) {
+            return std::fabs(a - b) <= looseSearch().settings.pointTolerance;
+        });
+    };
 }
 
 bool isBetter(const Outcome& a, const Outcome& b) {
@@ -827,15 +845,20 @@ class NestedMaximisation {
         // that optimum: at a fraction of 0 the conditional frequencies are the
         // alleles the carriers passed on, an optimum of its own (in families
         // of carriers typed at four alleles H3 ended at 0.40, 1.32 of -2 ln L
-        // above the maximum at 0; the LD searches of a set of trios all ended
-        // at the unlinked value, 2.67 above the optimum at 0). A linkage
-        // hypothesis without LD is not: searched so from its unlinked optimum
-        // where its searches ended there, no hypothesis of the optimiser
-        // bench's sets or of 450 simulated studies of the engine stand-in
-        // gained.
+        // above the maximum at 0). Not at two alleles, where the conditional
+        // frequencies have a single entry, which the searches from the
+        // linkage hypothesis's optimum move as well, and the search from the
+        // other vertex (atOtherVertex) takes the optimum that theirs misses:
+        // over the published SNP sets' 2,574 runs that search never ended
+        // better than the others and cost 8% of all their evaluations. A
+        // linkage hypothesis without LD is not searched so: where its
+        // searches ended on the unlinked optimum, no hypothesis of the
+        // optimiser bench's sets or of 450 simulated studies of the engine
+        // stand-in gained by it.
         if (!r.unlinked && linkable() && !r.tied && tieable() && best.feasible) {
             const Outcome unlinked = maximise(Restrictions{true, false});
-            if (unlinked.feasible)
+            if (unlinked.feasible &&
+                (best.value > unlinked.value - kNoLinkageGain || blockLength() > 1))
                 best = std::min(
                     best, climb(Start{linked(unlinked.point), std::nullopt}, r, looseSearch()),
                     isBetter);
@@ -858,10 +881,38 @@ class NestedMaximisation {
         if (nestedBest.feasible && best.value > nestedBest.value - kMetGain)
             best = nestedBest;
         else if (best.feasible)
-            best = std::min(best, climb(Start{best.point, best.value}, r, polishOf(r)), isBetter);
+            best = polishWithRivals(best, r);
         best = leaveUnlinkedBound(best, r);
         solved_[key(r)] = best;
         return best;
+    }
+
+    // The polish of the best loose optimum, and then of every other loose
+    // optimum of the hypothesis, at another point, whose value is above the
+    // best one's by less than that polish gained: a loose search locates an
+    // optimum only roughly, so that where the polish gains much, the order
+    // of two loose optima close in value says little about that of their
+    // maxima. In a 24-allele set of cases and controls the runner-up
+    // search's optimum, 0.026 of -2 ln L above the best loose one, was
+    // polished to a maximum 0.149 below the best one's, whose polish gained
+    // 0.146.
+    Outcome polishWithRivals(const Outcome& best, const Restrictions& r) {
+        Outcome polished =
+            std::min(best, climb(Start{best.point, best.value}, r, polishOf(r)), isBetter);
+        const double polishGain = best.value - polished.value;
+        std::vector<Outcome> rivals = looseOptima_[key(r)];
+        std::sort(rivals.begin(), rivals.end(), isBetter);
+        std::vector<EnginePoint> polishedFrom = {best.point};
+        for (const Outcome& rival : rivals) {
+            if (rival.value >= best.value + polishGain)
+                break;
+            if (std::any_of(polishedFrom.begin(), polishedFrom.end(), near(rival.point)))
+                continue;
+            polishedFrom.push_back(rival.point);
+            polished = std::min(polished, climb(Start{rival.point, rival.value}, r, polishOf(r)),
+                                isBetter);
+        }
+        return polished;
     }
 
     // A linkage hypothesis's optimum on the unlinked bound, or, where a
@@ -874,7 +925,9 @@ class NestedMaximisation {
         const auto gains = [&best](const Outcome& found) {
             return found.feasible && found.value < best.value - kMetGain;
         };
-        Outcome found = endedInside_[key(r)] ? lookAlongFractions(best.point, r) : Outcome{};
+        Outcome found = endedInside_[key(r)] && !ownsConditionals(r)
+                            ? lookAlongFractions(best.point, r)
+                            : Outcome{};
         if (!gains(found) && !r.tied && tieable())
             if (const std::optional<EnginePoint> start = atOtherVertex(best.point))
                 found = climb(Start{*start, std::nullopt}, r, looseSearch());
@@ -882,6 +935,13 @@ class NestedMaximisation {
             return best;
         return std::min(found, climb(Start{found.point, found.value}, r, polishOf(r)), isBetter);
     }
+
+    // Whether the hypothesis has disease-conditional frequencies of its own:
+    // such an LD hypothesis with linkage is searched from the optimum of the
+    // linkage hypothesis nested in it, which has had its own look along the
+    // fractions, and on the optimiser bench's sets a look of its own never
+    // gained.
+    bool ownsConditionals(const Restrictions& r) const { return !r.tied && tieable(); }
 
     // The best of the point's values with every iterated fraction at each
     // of kFractionLookPoints evenly spaced shares of its range.
@@ -990,9 +1050,10 @@ class NestedMaximisation {
     // disease-conditional frequencies moved off the alleles that carry the
     // disease haplotypes at the best optimum so far: off each of them in
     // turn, and off all of them. Of those starts, a search goes on from the
-    // one of highest likelihood; where it leads to a better optimum, the
-    // alleles that carry the mass there give the next starts, while that
-    // gains more than kOtherAllelesGain. A start is made once.
+    // one of highest likelihood; where it leads to a better optimum, that
+    // optimum is kept, however little it gains, and the alleles that carry
+    // the mass there give the next starts while it gains more than
+    // kOtherAllelesGain. A start is made once.
     Outcome onOtherAlleles(Outcome best, const EnginePoint& tiedPoint, const Restrictions& r) {
         std::vector<Alleles> tried;
         for (int round = 0; round < kMostRuns; ++round) {
@@ -1007,9 +1068,10 @@ class NestedMaximisation {
             if (!start)
                 break;
             const Outcome found = climb(*start, r, looseSearch());
-            if (!found.feasible || found.value > best.value - kOtherAllelesGain)
+            const bool gainsEnough = found.feasible && found.value < best.value - kOtherAllelesGain;
+            best = std::min(best, found, isBetter);
+            if (!gainsEnough)
                 break;
-            best = found;
         }
         return best;
     }
@@ -1213,6 +1275,8 @@ class NestedMaximisation {
             if (gain <= stage.restartGain || !stalled)
                 break;
         }
+        if (stage.loose && best.feasible)
+            looseOptima_[key(r)].push_back(best);
         return best;
     }
 
@@ -1222,6 +1286,8 @@ class NestedMaximisation {
     std::optional<Outcome> solved_[4];
     // Whether a search of the hypothesis ended inside (endsInside).
     bool endedInside_[4] = {false, false, false, false};
+    // The optima of the loose searches of each hypothesis (polishWithRivals).
+    std::vector<Outcome> looseOptima_[4];
     int evaluations_ = 0;
     int iterations_ = 0;
 };

@@ -1,5 +1,8 @@
-// vantrel with the real engine on published pedigrees where a linkage
-// hypothesis has a maximum on the unlinked bound and a better one inside.
+// vantrel with the real engine on published pedigrees whose likelihood has
+// a maximum that a search from the nested optima falls short of: a linkage
+// hypothesis's on the unlinked bound with a better one inside, and an LD
+// hypothesis's with the disease haplotypes on one allele where a slightly
+// better one puts them on both.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -63,8 +66,8 @@ std::map<std::string, Estimate> estimatesOf(const std::string& output) {
 class UnlinkedBound : public test_support::TempDirTest {
   protected:
     // Writes the pedigree (pre-MAKEPED), map and model files and runs
-    // vantrel --model on them with the options (or, without a model, with
-    // the options alone); the estimates it printed, by hypothesis.
+    // vantrel --model on them with the options, or, without a model, vantrel
+    // with the options alone; the estimates it printed, by hypothesis.
     std::map<std::string, Estimate> analyse(const std::string& pedigree, const std::string& map,
                                             const std::string& model, const std::string& options) {
         writeText("study.pre", pedigree);
@@ -174,6 +177,28 @@ TEST_F(UnlinkedBound, H3IsNotSearchedOffTheTieOfAnOptimumOnTheUnlinkedBound) {
     ASSERT_EQ(estimates.size(), 4u) << output;
     EXPECT_NEAR(estimates.at("H3").minus2LnLike, 872.138548, 1e-4) << output;
     EXPECT_LE(estimates.at("H3").evaluations, 75) << output;
+}
+
+// 23 persons in three generations and a published SNP (M610 of 1,830),
+// analysed under the recessive model.
+const char* const kRecessivePedigree =
+    "1 1 0 0 1 1 1 2\n1 2 0 0 2 2 0 0\n1 3 0 0 1 1 1 2\n1 4 1 2 2 2 1 2\n"
+    "1 5 1 2 2 2 0 0\n1 6 1 2 1 1 1 2\n1 7 1 2 1 1 1 2\n1 8 1 2 1 2 1 2\n"
+    "1 9 0 0 1 1 1 1\n1 10 1 2 2 2 0 0\n1 11 3 4 1 2 2 2\n1 12 3 4 1 1 1 2\n"
+    "1 13 3 4 1 1 2 2\n1 14 3 4 1 2 2 2\n1 15 3 4 2 2 1 2\n1 16 3 4 2 2 1 2\n"
+    "1 17 9 10 1 2 1 1\n1 18 9 10 1 2 1 2\n1 19 1 2 2 1 0 0\n1 20 0 0 1 1 0 0\n"
+    "1 21 0 0 2 1 0 0\n1 22 20 5 1 1 0 0\n1 23 7 21 1 1 0 0\n";
+
+// Without linkage the LD likelihood has two optima, found by a scan of the
+// allele-1 frequencies p on normal and c on disease haplotypes in steps of
+// 1/300: every disease haplotype on allele 1 (p = 1/3, c = 1; -2 ln L
+// 404.117460), and allele 2 only on disease haplotypes (p = 1, c = 1/3;
+// 404.117354), a gain of 1.1e-4 that a search from the first one must keep.
+TEST_F(UnlinkedBound, H2KeepsTheBetterOfTwoNearlyEqualOptima) {
+    const auto estimates = analyse(kRecessivePedigree, "1 609 M610\n", "", "--rec");
+    ASSERT_EQ(estimates.size(), 4u) << output;
+    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 404.117354, 2e-5) << output;
+    EXPECT_DOUBLE_EQ(estimates.at("H2").theta, 0.5) << output;
 }
 
 }  // namespace
