@@ -201,4 +201,25 @@ TEST_F(UnlinkedBound, H2KeepsTheBetterOfTwoNearlyEqualOptima) {
     EXPECT_DOUBLE_EQ(estimates.at("H2").theta, 0.5) << output;
 }
 
+// The 19 persons of the m183 pedigree at another SNP of the set (m22),
+// analysed under the recessive model.
+const char* const kM22Pedigree =
+    "1 1 0 0 1 1 1 1\n1 2 0 0 2 2 0 0\n1 3 0 0 1 1 1 2\n1 4 1 2 2 2 0 0\n"
+    "1 5 1 2 1 1 1 1\n1 6 0 0 1 1 1 2\n1 7 1 2 2 1 0 0\n1 8 0 0 2 1 0 0\n"
+    "1 9 1 2 1 2 1 1\n1 10 0 0 2 1 0 0\n1 11 3 4 1 1 1 2\n1 12 3 4 2 2 2 2\n"
+    "1 13 3 4 1 2 1 2\n1 14 0 0 2 1 1 2\n1 15 6 7 2 1 1 2\n1 16 9 8 1 2 1 1\n"
+    "1 17 9 10 2 1 1 2\n1 18 9 10 2 2 1 2\n1 19 13 14 1 2 2 2\n";
+
+// H3's searches all end at H2's optimum on the unlinked bound (-2 ln L
+// 373.458386); a thorough search of H3 from 80 starts reached 372.041349 at
+// theta 0, which only the search from the unlinked optimum off the bound
+// finds.
+TEST_F(UnlinkedBound, H3OfASnpEndingOnTheUnlinkedOptimumIsSearchedOffTheBound) {
+    const auto estimates = analyse(kM22Pedigree, "1 42.5791049157158 m22\n", "", "--rec");
+    ASSERT_EQ(estimates.size(), 4u) << output;
+    EXPECT_NEAR(estimates.at("H2").minus2LnLike, 373.458386, 1e-5) << output;
+    EXPECT_LE(estimates.at("H3").minus2LnLike, 372.041349 + 1e-4) << output;
+    EXPECT_LT(estimates.at("H3").theta, 0.1) << output;
+}
+
 }  // namespace
