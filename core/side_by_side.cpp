@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,6 +39,22 @@
 
 namespace {
 
+// The cores of the job computing in this process, and the pool of cores
+// that ended jobs left free: one byte in the pipe per core, inherited by
+// every job.
+int ownCores = 1;
+int poolRead = -1;
+int poolWrite = -1;
+
+// Puts cores into the pool; returns how many went in.
+int poolCores(int count) {
+    const std::vector<char> tokens(static_cast<std::size_t>(count), 'c');
+    ssize_t written = -1;
+    do {
+        written = ::write(poolWrite, tokens.data(), tokens.size());
+    } while (written < 0 && errno == EINTR);
+    return written > 0 ? static_cast<int>(written) : 0;
+}
 
 // The console files of a job inside its folder.
 const char* const jobOutputName = "console.out";
@@ -74,6 +92,7 @@ struct JobRun {
     int status = 0;
     // Open on the folder, with its lock, while the folder is the run's.
     int lock = -1;
+    int cores = 0;
 };
 
 // Opens the new folder and holds it as the run's (holdRunTemporary), which
@@ -121,10 +140,46 @@ class InFolder {
     bool entered_ = false;
 };
 
+// The jobs to compute, costliest first, in job order among equal costs.
+std::vector<std::size_t> startOrder(const std::vector<SideBySideJob>& jobs) {
+    std::vector<std::size_t> order;
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+        if (jobs[job].work) {
+            order.push_back(job);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&jobs](std::size_t left, std::size_t right) {
+        return jobs[left].cost > jobs[right].cost;
+    });
+    return order;
+}
+
 class SideBySide {
   public:
-    SideBySide(const std::vector<SideBySideJob>& jobs, int jobsAtOnce, std::string program)
-        : jobs_(jobs), runs_(jobs.size()), limit_(jobsAtOnce), program_(std::move(program)) {
+    SideBySide(const std::vector<SideBySideJob>& jobs, int threads, bool jobsTakeCores,
+               std::string program)
+        : jobs_(jobs),
+          runs_(jobs.size()),
+          order_(startOrder(jobs)),
+          limit_(static_cast<std::size_t>(threads)),
+          freeCores_(threads),
+          leastCores_(leastCoresPerJob(threads)),
+          jobsNotStarted_(static_cast<int>(order_.size())),
+          jobsTakeCores_(jobsTakeCores),
+          program_(std::move(program)) {
+        for (std::size_t job = 0; job < jobs_.size(); ++job) {
+            if (jobs_[job].work) {
+                costNotStarted_ += jobs_[job].cost;
+            } else {
+                // Nothing to compute: gathered in its turn.
+                runs_[job].state = JobState::finished;
+            }
+        }
+        int pool[2];
+        if (jobsTakeCores_ && ::pipe2(pool, O_CLOEXEC | O_NONBLOCK) == 0) {
+            poolRead = pool[0];
+            poolWrite = pool[1];
+        }
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGCHLD);
@@ -137,6 +192,12 @@ class SideBySide {
     ~SideBySide() {
         stopAll();
         ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+        for (int* end : {&poolRead, &poolWrite}) {
+            if (*end >= 0) {
+                ::close(*end);
+                *end = -1;
+            }
+        }
     }
     SideBySide(const SideBySide&) = delete;
     SideBySide& operator=(const SideBySide&) = delete;
@@ -148,7 +209,10 @@ class SideBySide {
   private:
     bool startJobs();
     // False when no job could be started and none runs.
-    bool start(std::size_t job);
+    bool start(std::size_t job, int cores);
+    // Once every job has started, cores that come free go to the pool, for
+    // the running jobs' next engine runs.
+    void poolFreeCores();
     [[noreturn]] void runInChild(std::size_t job, const std::string& folder);
     // Whether any job ended.
     bool reap();
@@ -164,7 +228,13 @@ class SideBySide {
 
     const std::vector<SideBySideJob>& jobs_;
     std::vector<JobRun> runs_;
+    const std::vector<std::size_t> order_;
     std::size_t limit_;
+    int freeCores_;
+    const int leastCores_;
+    double costNotStarted_ = 0.0;
+    int jobsNotStarted_;
+    const bool jobsTakeCores_;
     std::string program_;
     std::size_t next_ = 0;
     sigset_t savedMask_{};
@@ -193,13 +263,12 @@ bool SideBySide::run() {
 }
 
 bool SideBySide::startJobs() {
-    while (next_ < jobs_.size() && runningCount() < limit_) {
-        if (!jobs_[next_].work) {
-            runs_[next_].state = JobState::finished;
-            ++next_;
-            continue;
-        }
-        if (!start(next_)) {
+    while (next_ < order_.size() && freeCores_ > 0 && runningCount() < limit_) {
+        const std::size_t job = order_[next_];
+        const int cores = jobsTakeCores_ ? coresForJob(freeCores_, jobs_[job].cost, costNotStarted_,
+                                                       jobsNotStarted_, leastCores_)
+                                         : 1;
+        if (!start(job, cores)) {
             const std::size_t running = runningCount();
             if (running == 0) {
                 return false;
@@ -208,12 +277,23 @@ bool SideBySide::startJobs() {
             limit_ = running;
             return true;
         }
+        freeCores_ -= cores;
+        costNotStarted_ -= jobs_[job].cost;
+        --jobsNotStarted_;
         ++next_;
     }
+    poolFreeCores();
     return true;
 }
 
-bool SideBySide::start(std::size_t job) {
+void SideBySide::poolFreeCores() {
+    if (next_ < order_.size() || poolWrite < 0 || freeCores_ <= 0) {
+        return;
+    }
+    freeCores_ -= poolCores(freeCores_);
+}
+
+bool SideBySide::start(std::size_t job, int cores) {
     const std::string pattern = jobFolderPattern(program_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -245,6 +325,7 @@ bool SideBySide::start(std::size_t job) {
         if (::getppid() != parent) {
             ::_exit(1);
         }
+        ownCores = cores;
         runInChild(job, folder);
     }
     if (child < 0) {
@@ -260,7 +341,7 @@ bool SideBySide::start(std::size_t job) {
     }
     // Also here: a signal sent to the group before the child got to it.
     ::setpgid(child, child);
-    runs_[job] = JobRun{JobState::running, child, folder, 0, lock};
+    runs_[job] = JobRun{JobState::running, child, folder, 0, lock, cores};
     return true;
 }
 
@@ -313,6 +394,7 @@ bool SideBySide::reap() {
             any = true;
             run.state = JobState::finished;
             run.status = ended == run.pid ? status : -1;
+            freeCores_ += run.cores;
             // A job ended from outside ends the run, as the signal would
             // have ended a serial run's program.
             if (ended == run.pid && WIFSIGNALED(status) && endsTheRun(WTERMSIG(status))) {
@@ -425,11 +507,38 @@ int usableCores() {
     return std::max(1, CPU_COUNT(&cores));
 }
 
-ThreadShare shareThreads(int threads, int jobCount) {
-    ThreadShare share;
-    share.jobsAtOnce = std::max(1, std::min(threads, jobCount));
-    share.engineWorkers = std::max(1, threads / share.jobsAtOnce);
-    return share;
+int coresForJob(int freeCores, double cost, double costNotStarted, int jobsNotStarted, int least) {
+    if (freeCores <= 1) {
+        return 1;
+    }
+    const double share = costNotStarted > 0.0
+                             ? freeCores * cost / costNotStarted
+                             : static_cast<double>(freeCores) / std::max(1, jobsNotStarted);
+    const long floor = std::clamp(least, 1, freeCores);
+    return static_cast<int>(std::clamp<long>(std::lround(share), floor, freeCores));
+}
+
+int leastCoresPerJob(int threads) {
+    return std::clamp(threads / 2, 1, 4);
+}
+
+EngineCores::EngineCores() : own_(ownCores) {
+    if (poolRead < 0) {
+        return;
+    }
+    // Every core that is free: the pool holds only cores no job waits for.
+    std::array<char, 256> tokens{};
+    ssize_t got = -1;
+    do {
+        got = ::read(poolRead, tokens.data(), tokens.size());
+    } while (got < 0 && errno == EINTR);
+    taken_ = got > 0 ? static_cast<int>(got) : 0;
+}
+
+EngineCores::~EngineCores() {
+    if (taken_ > 0 && poolWrite >= 0) {
+        poolCores(taken_);
+    }
 }
 
 std::string engineWorkersSwitch(int workers) {
@@ -449,17 +558,21 @@ bool checkThreadCount(int threads) {
     return false;
 }
 
-bool runSideBySide(const std::vector<SideBySideJob>& jobs, int jobsAtOnce,
-                   const std::string& program) {
+bool runSideBySide(const std::vector<SideBySideJob>& jobs, int threads, const std::string& program,
+                   bool jobsTakeCores) {
     const auto toCompute = std::count_if(jobs.begin(), jobs.end(),
                                          [](const SideBySideJob& job) { return bool(job.work); });
-    if (jobsAtOnce <= 1 || toCompute <= 1) {
-        return runSerially(jobs);
+    if (threads <= 1 || toCompute <= 1) {
+        // One job at a time: each has every core.
+        const int saved = std::exchange(ownCores, std::max(1, threads));
+        const bool done = runSerially(jobs);
+        ownCores = saved;
+        return done;
     }
     int endingSignal = 0;
     bool done = false;
     {
-        SideBySide sideBySide(jobs, jobsAtOnce, program);
+        SideBySide sideBySide(jobs, threads, jobsTakeCores, program);
         done = sideBySide.run();
         endingSignal = sideBySide.endingSignal();
     }

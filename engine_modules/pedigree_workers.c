@@ -9,11 +9,17 @@
  * the pedigrees are then dealt longest first to the least loaded process
  * (the parent is one of them). A looped pedigree that would take more than
  * half a process's share is split into runs of consecutive passes, each run
- * a piece of its own.
+ * a piece of its own. That one evaluation carries the run's one-time costs
+ * and times a piece unlike the ones after it, so every process also times
+ * its pieces, and the pieces are dealt again, as they are cut, from what
+ * they took: after two parallel evaluations, then at doubling intervals.
+ * On a 10-allele marker of a 263-pedigree study, the busiest of 8
+ * processes went from about 45 ms of CPU per evaluation to about 28 ms.
  *
- * At each evaluation the parent sends the parameter vector to every worker,
- * evaluates its own pieces and gathers the rest: one ln L per whole
- * pedigree, and each pass's likelihood and scaling count for a split one.
+ * At each evaluation the parent sends the parameter vector and the owner of
+ * each piece to every worker, evaluates its own pieces and gathers the rest:
+ * one ln L per whole pedigree, and each pass's likelihood and scaling count
+ * for a split one.
  * It sums them exactly as the serial engine does, in the same order (passes
  * in pass order, pedigrees in pedigree order), so that every result is the
  * same to the last bit at any worker count.
@@ -84,6 +90,7 @@ static pid_t parent_pid;
 static Piece* pieces;
 static int piece_count;
 static double* piece_values;   /* ln L of each whole piece */
+static double* piece_cpu;      /* each piece's CPU seconds since the last deal */
 static PassList* piece_passes; /* the passes of each split piece */
 static long* loop_offsets;     /* where each pedigree's block of the loop file starts */
 static Worker* workers;        /* processes - 1 of them */
@@ -99,6 +106,20 @@ static int passes_seen;
 static double cpu_all, cpu_busiest, cpu_parent_share;
 static long parallel_evaluations;
 
+/* The same evaluations in wall-clock seconds: the parallel evaluations, the
+ * parent's own share, the wait for the workers after it, and the parent's
+ * time between evaluations (the search); and the deals after the first. */
+static double wall_evaluations, wall_parent_share, wall_waiting, wall_between;
+static double last_evaluation_end;
+static int redeals;
+
+/* Parallel evaluations measured since the last deal, and the count at
+ * which the pieces are dealt again from their measured cost: soon after
+ * the first deal, whose single timed evaluation carries the run's one-time
+ * costs, then at doubling intervals as the search moves on. */
+static long evaluations_since_deal;
+static long next_deal_at = 2;
+
 static void fail(const char* what) {
     fprintf(stderr, "ilinkvant: %s\n", what);
     exit(EXIT_FAILURE);
@@ -111,10 +132,18 @@ static void* allocate(size_t bytes) {
     return block;
 }
 
-static double cpu_seconds(void) {
+static double seconds_of(clockid_t clock) {
     struct timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
+}
+
+static double cpu_seconds(void) {
+    return seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+static double wall_seconds(void) {
+    return seconds_of(CLOCK_MONOTONIC);
 }
 
 int pedigree_workers_option(const char* text) {
@@ -164,6 +193,7 @@ void loop_pass_done(int pass, double value, int scalings) {
 
 static void evaluate_piece(int k) {
     const Piece* piece = &pieces[k];
+    const double start = cpu_seconds();
     if (fseek(loopfile, loop_offsets[piece->pedigree - 1], SEEK_SET) != 0)
         fail("cannot seek in loopfile.dat");
     i = piece->pedigree;
@@ -179,6 +209,7 @@ static void evaluate_piece(int k) {
     pass_last = INT_MAX;
     pass_sink = NULL;
     piece_values[k] = like;
+    piece_cpu[k] += cpu_seconds() - start;
 }
 
 /* Evaluates the pieces of one process; returns the CPU seconds taken. */
@@ -286,8 +317,8 @@ static void reset_persons(void) {
     }
 }
 
-/* A worker's life: one parameter vector in, its pieces' results out, until
- * the parent closes the socket. */
+/* A worker's life: one parameter vector and the owner of every piece in,
+ * its pieces' results out, until the parent closes the socket. */
 static void serve(int owner, int socket) {
     Buffer reply = {NULL, 0, 0};
     int k;
@@ -297,6 +328,9 @@ static void serve(int owner, int socket) {
         if (!receive_all(socket, &count, sizeof count) || count != nall ||
             !receive_all(socket, xall, (size_t)nall * sizeof(double)))
             _exit(0);
+        for (k = 0; k < piece_count; k++)
+            if (!receive_all(socket, &pieces[k].owner, sizeof(int)))
+                _exit(0);
         setparam();
         recombination();
         reset_persons();
@@ -307,6 +341,8 @@ static void serve(int owner, int socket) {
         for (k = 0; k < piece_count; k++) {
             if (pieces[k].owner != owner)
                 continue;
+            put(&reply, &piece_cpu[k], sizeof(double));
+            piece_cpu[k] = 0.0;
             if (pieces[k].split) {
                 put(&reply, &piece_passes[k].count, sizeof(int));
                 put(&reply, piece_passes[k].records,
@@ -340,8 +376,11 @@ static void write_stats(void) {
     stats = fopen(name, "a");
     if (stats == NULL)
         return;
-    fprintf(stats, "processes %d evaluations %ld cpu %.6f busiest %.6f parent %.6f share %.6f\n",
-            processes, parallel_evaluations, cpu_all, cpu_busiest, cpu_seconds(), cpu_parent_share);
+    fprintf(stats,
+            "processes %d evaluations %ld cpu %.6f busiest %.6f parent %.6f share %.6f "
+            "wall %.6f sharewall %.6f waiting %.6f between %.6f redeals %d\n",
+            processes, parallel_evaluations, cpu_all, cpu_busiest, cpu_seconds(), cpu_parent_share,
+            wall_evaluations, wall_parent_share, wall_waiting, wall_between, redeals);
     fclose(stats);
 }
 
@@ -404,11 +443,33 @@ static void add_piece(int pedigree, int first, int last, int split, double cost)
     piece->owner = 0;
 }
 
+/* Deals the pieces, longest first, each to the least loaded of the
+ * processes. */
+static void assign_owners(void) {
+    double* loads = allocate((size_t)processes * sizeof(double));
+    int* order = allocate((size_t)piece_count * sizeof(int));
+    int k;
+    for (k = 0; k < piece_count; k++)
+        order[k] = k;
+    sorting = pieces;
+    qsort(order, (size_t)piece_count, sizeof(int), by_cost);
+    for (k = 0; k < piece_count; k++) {
+        int least = 0, q;
+        for (q = 1; q < processes; q++)
+            if (loads[q] < loads[least])
+                least = q;
+        pieces[order[k]].owner = least;
+        loads[least] += pieces[order[k]].cost;
+    }
+    free(order);
+    free(loads);
+}
+
 /* Cuts the pedigrees into pieces for `wanted` processes and deals them;
  * sets processes to the count that gets any work. */
 static void deal(int wanted, const double* costs, const int* passes) {
-    double total = 0.0, *loads;
-    int p, k, *order;
+    double total = 0.0;
+    int p;
     for (p = 0; p < nuped; p++)
         total += costs[p];
     piece_count = 0;
@@ -434,22 +495,22 @@ static void deal(int wanted, const double* costs, const int* passes) {
                       costs[p] / parts);
     }
     processes = wanted < piece_count ? wanted : piece_count;
-    order = allocate((size_t)piece_count * sizeof(int));
-    loads = allocate((size_t)processes * sizeof(double));
-    for (k = 0; k < piece_count; k++)
-        order[k] = k;
-    sorting = pieces;
-    qsort(order, (size_t)piece_count, sizeof(int), by_cost);
+    assign_owners();
+}
+
+/* Deals the pieces again from the CPU each took over the evaluations since
+ * the last deal: the pieces stay as they are cut, so only who computes
+ * them changes, never a result. */
+static void deal_again(void) {
+    int k;
     for (k = 0; k < piece_count; k++) {
-        int least = 0, q;
-        for (q = 1; q < processes; q++)
-            if (loads[q] < loads[least])
-                least = q;
-        pieces[order[k]].owner = least;
-        loads[least] += pieces[order[k]].cost;
+        pieces[k].cost = piece_cpu[k] / (double)evaluations_since_deal;
+        piece_cpu[k] = 0.0;
     }
-    free(order);
-    free(loads);
+    assign_owners();
+    evaluations_since_deal = 0;
+    next_deal_at *= 2;
+    redeals++;
 }
 
 /* The first evaluation: serial as without workers, timing each pedigree and
@@ -507,6 +568,7 @@ static void first_evaluation(double* total) {
     }
     pieces = allocate((size_t)most_pieces * sizeof(Piece));
     piece_values = allocate((size_t)most_pieces * sizeof(double));
+    piece_cpu = allocate((size_t)most_pieces * sizeof(double));
     piece_passes = allocate((size_t)most_pieces * sizeof(PassList));
     /* Mutation models keep a censoring table indexed by a count that runs
      * over all pedigrees of an evaluation in order: they stay serial. */
@@ -557,8 +619,12 @@ static void receive_share(int owner, double* cpu) {
     if (!receive_all(socket, cpu, sizeof *cpu))
         worker_lost(owner);
     for (k = 0; k < piece_count; k++) {
+        double piece_seconds;
         if (pieces[k].owner != owner)
             continue;
+        if (!receive_all(socket, &piece_seconds, sizeof piece_seconds))
+            worker_lost(owner);
+        piece_cpu[k] += piece_seconds;
         if (pieces[k].split) {
             PassList* list = &piece_passes[k];
             int count;
@@ -574,22 +640,40 @@ static void receive_share(int owner, double* cpu) {
     }
 }
 
+/* Sends every worker the parameters and the owner of each piece, in one
+ * message. */
+static void send_evaluation(void) {
+    static Buffer request = {NULL, 0, 0};
+    int owner, k;
+    request.size = 0;
+    put(&request, &nall, sizeof nall);
+    put(&request, xall, (size_t)nall * sizeof(double));
+    for (k = 0; k < piece_count; k++)
+        put(&request, &pieces[k].owner, sizeof(int));
+    for (owner = 1; owner < processes; owner++)
+        if (!send_all(workers[owner - 1].socket, request.bytes, request.size))
+            worker_lost(owner);
+}
+
 int pedigree_workers_evaluate(double* total) {
-    double busiest, all;
+    double busiest, all, start, share_end;
     int owner;
     if (requested <= 1)
         return 0;
     if (!dealt) {
         first_evaluation(total);
+        last_evaluation_end = wall_seconds();
         return 1;
     }
     if (processes < 2)
         return 0;
-    for (owner = 1; owner < processes; owner++)
-        if (!send_all(workers[owner - 1].socket, &nall, sizeof nall) ||
-            !send_all(workers[owner - 1].socket, xall, (size_t)nall * sizeof(double)))
-            worker_lost(owner);
+    start = wall_seconds();
+    wall_between += start - last_evaluation_end;
+    if (evaluations_since_deal == next_deal_at)
+        deal_again();
+    send_evaluation();
     busiest = all = evaluate_share(0);
+    share_end = wall_seconds();
     cpu_parent_share += all;
     for (owner = 1; owner < processes; owner++) {
         double cpu;
@@ -601,6 +685,11 @@ int pedigree_workers_evaluate(double* total) {
     cpu_all += all;
     cpu_busiest += busiest;
     parallel_evaluations++;
+    evaluations_since_deal++;
     *total = sum_pedigrees();
+    last_evaluation_end = wall_seconds();
+    wall_parent_share += share_end - start;
+    wall_waiting += last_evaluation_end - share_end;
+    wall_evaluations += last_evaluation_end - start;
     return 1;
 }

@@ -220,8 +220,7 @@ bool Linkmap::execute_analysis(std::vector<std::string> selectedPhenotypes,
             }
             addWindowJobs(phenotype, indices, windows, keys, jobs);
         }
-        if (!runSideBySide(jobs, shareThreads(threads, static_cast<int>(jobs.size())).jobsAtOnce,
-                           "orlex")) {
+        if (!runSideBySide(jobs, threads, "orlex")) {
             return false;
         }
         results[phenotype] = std::move(windows);
@@ -280,9 +279,17 @@ void Linkmap::addWindowJobs(const std::string& phenotype, const std::vector<std:
     std::transform(indices.begin(), indices.end(), std::back_inserter(window->names),
                    [&map](const std::string& index) { return map.getMarkerName(index); });
     window->key = windowKeyOf(window->names);
+    // The genotypes the engine walks through grow as the product of the
+    // window's allele counts.
+    const double cost = std::accumulate(
+        indices.begin(), indices.end(), 1.0, [this](double product, const std::string& index) {
+            const MarkerInfo* info = pedigrees->getMarkerInfo()->find(index);
+            return product * std::max(1, info != nullptr ? info->getAlleleCount() : 1);
+        });
     for (int t = 0; t <= windowSize; ++t) {
         SideBySideJob job;
         job.label = "the window " + window->key + "(trait position " + std::to_string(t) + ")";
+        job.cost = cost;
         job.work = [this, phenotype, window, t](bool apart) {
             return runTraitPosition(phenotype, *window, t, apart);
         };

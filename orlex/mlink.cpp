@@ -300,8 +300,7 @@ bool MLink::run(const std::string& kind, const std::string& marker, const std::s
         for (size_t i = 0; i < selectedMarkers.size(); ++i) {
             jobs.push_back(markerJob(selected, i));
         }
-        if (!runSideBySide(jobs, shareThreads(threads, static_cast<int>(jobs.size())).jobsAtOnce,
-                           "orlex")) {
+        if (!runSideBySide(jobs, threads, "orlex")) {
             return false;
         }
         results.push_back(currentMarkers);
@@ -330,6 +329,9 @@ SideBySideJob MLink::markerJob(const std::string& phenotype, size_t number) {
         // the count of its pedigrees reads each marker's results.
         pedigrees->createNuclearPedigrees();
     }
+    // The engine's time per marker grew about as its alleles on a study of
+    // 263 pedigrees (0.5 s at 7, 2.4 to 2.8 s at 18 and 19).
+    job.cost = info->getAlleleCount();
     job.work = [this, phenotype, marker, markerIndex](bool) {
         return runMarkerEngine(phenotype, marker, markerIndex);
     };

@@ -71,8 +71,6 @@ Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequencie
         std::make_unique<Likelihoods>("Hypothesis", linkage, ld, markerLocus->getNumberOfAlleles());
     // With LD both programs read the marker's two frequency lines.
     const std::string preparation = std::string("unknownvant") + (ld ? " -c " : "");
-    const std::string maximisation = std::string("ilinkvant") + " -n " + (linkage ? " -b " : "") +
-                                     (ld ? " -c " : "") + engineWorkersSwitch(engineWorkers);
 
     if (!runEngineProgram("UNKNOWNVANT", preparation, verbose)) {
         return nullptr;
@@ -85,6 +83,11 @@ Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequencie
                   << error.message() << std::endl;
         return nullptr;
     }
+    // The cores free now: another marker's runs may have ended since the
+    // previous hypothesis.
+    const EngineCores cores;
+    const std::string maximisation = std::string("ilinkvant") + " -n " + (linkage ? " -b " : "") +
+                                     (ld ? " -c " : "") + engineWorkersSwitch(cores.count());
     if (!handOnNestedOptima(nestedRuns) || !runEngineProgram("ILINKVANT", maximisation, verbose) ||
         !run->readFinalDat(frequenciesFixed)) {
         return nullptr;

@@ -2,6 +2,7 @@
 // marker is maximised under H0 (no linkage, no LD), H1 (linkage), H2 (LD)
 // and H3 (linkage and LD), and the runs are gathered per phenotype.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -249,6 +250,21 @@ static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& 
     return true;
 }
 
+// What a marker's four runs cost against another marker's of the same
+// study: an evaluation of the likelihood grows steeply with the marker's
+// alleles, and so do the searches' evaluations (on a study of 263
+// pedigrees: 38, 220 and about 2,000 ms at 7, 10 and 19 alleles; 648 and
+// 1,398 evaluations at 7 and 10): about the fifth power of the alleles in
+// all. Other things weigh too (on 20 of those pedigrees a marker of 10
+// alleles took as long as one of 12), which the least cores per marker
+// absorb.
+static double markerCost(const Pedigrees& store, const std::string& name) {
+    const Marker* entry = store.getMarkerMap()->getMarkerWithName(name);
+    const MarkerInfo* info =
+        entry != nullptr ? store.getMarkerInfo()->find(entry->getIndex()) : nullptr;
+    return info != nullptr ? std::pow(static_cast<double>(info->getAlleleCount()), 5.0) : 0.0;
+}
+
 // One marker's four runs as a job: apart, the runs go into a copy of the
 // results that ends with the job's process, and their record into the
 // job's folder, from which they are taken into the results in marker order.
@@ -258,6 +274,7 @@ static SideBySideJob markerJob(Vantrel& vantrel, VTResults& result, const std::s
         vantrel.pedigrees->getMarkerMap()->getMarkerName(IntToString(marker - 1));
     SideBySideJob job;
     job.label = "marker " + name;
+    job.cost = markerCost(*vantrel.pedigrees, name);
     job.work = [&vantrel, &result, phenotype, marker, model](bool apart) {
         MarkerOutcome outcome;
         if (!analyseMarker(vantrel, result, phenotype, marker, model, outcome)) {
@@ -293,9 +310,7 @@ bool Vantrel::execute_analysis(std::vector<std::string> phenotypes, std::vector<
         for (const int marker : markers) {
             jobs.push_back(markerJob(*this, *result, phenotype, marker, model));
         }
-        const ThreadShare share = shareThreads(threads, static_cast<int>(jobs.size()));
-        engineWorkers = share.engineWorkers;
-        if (!runSideBySide(jobs, share.jobsAtOnce, "vantrel")) {
+        if (!runSideBySide(jobs, threads, "vantrel", true)) {
             return false;
         }
         results.push_back(std::move(result));

@@ -145,8 +145,6 @@ class Vantrel {
     // ---- Hypothesis schedule state. The runs are shared with the results
     // and live until the process ends.
     Likelihoods* bestH1 = nullptr;
-    // The workers each engine maximisation gets from the --threads budget.
-    int engineWorkers = 1;
     // The marker's runs of the hypotheses nested in the next run, whose
     // optima the engine takes instead of searching for them again; empty
     // before H0.

@@ -4,11 +4,13 @@
 // shown, and no job folder outlives the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -31,10 +33,11 @@ struct Captured {
     std::string err;
 };
 
-Captured runCaptured(const std::vector<SideBySideJob>& jobs, int jobsAtOnce) {
+Captured runCaptured(const std::vector<SideBySideJob>& jobs, int threads,
+                     bool jobsTakeCores = false) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const bool done = runSideBySide(jobs, jobsAtOnce, "orlex");
+    const bool done = runSideBySide(jobs, threads, "orlex", jobsTakeCores);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     return {done, out, err};
@@ -136,20 +139,102 @@ TEST_F(SideBySideTest, AJobWithNothingToComputeIsGatheredInItsTurn) {
     EXPECT_EQ(run.out, "work 0\ngathered 0\nskipped\nwork 2\ngathered 2\n");
 }
 
-TEST(ThreadShare, JobsFirstThenEngineWorkersFromWhatIsLeft) {
+TEST_F(SideBySideTest, TheCostliestJobsStartFirstAndAreStillShownInJobOrder) {
+    // Two at a time: the jobs of cost 5 and 3 start together, then 2, then
+    // 1, each noting its start in a file that outlives the job folders.
+    const std::string starts = (fs::current_path() / "starts").string();
+    std::vector<std::string> gathered;
+    std::vector<SideBySideJob> jobs = numberedJobs(4, gathered);
+    const std::vector<double> costs = {1, 3, 2, 5};
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].cost = costs[i];
+        jobs[i].work = [i, starts, work = jobs[i].work](bool apart) {
+            std::ofstream(starts, std::ios::app) << i << "\n";
+            return work(apart);
+        };
+    }
+    const Captured run = runCaptured(jobs, 2);
+    EXPECT_TRUE(run.done);
+    EXPECT_EQ(run.out,
+              "work 0\ngathered 0\nwork 1\ngathered 1\nwork 2\ngathered 2\n"
+              "work 3\ngathered 3\n");
+    std::vector<std::string> order = test_support::linesOf(readText(starts));
+    ASSERT_EQ(order.size(), 4u) << readText(starts);
+    std::sort(order.begin(), order.begin() + 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "3", "2", "0"}));
+}
+
+TEST(CoresForJob, AShareOfTheFreeCoresByCostAtLeastTheLeast) {
     struct Case {
-        int threads, jobs, atOnce, workers;
+        int free;
+        double cost, costNotStarted;
+        int jobsNotStarted, least, cores;
     };
-    for (const Case& c : {Case{1, 10, 1, 1}, Case{8, 10, 8, 1}, Case{8, 3, 3, 2}, Case{8, 1, 1, 8},
-                          Case{8, 0, 1, 8}, Case{3, 2, 2, 1}}) {
-        const ThreadShare share = shareThreads(c.threads, c.jobs);
-        EXPECT_EQ(share.jobsAtOnce, c.atOnce) << c.threads << " " << c.jobs;
-        EXPECT_EQ(share.engineWorkers, c.workers) << c.threads << " " << c.jobs;
-        EXPECT_LE(share.jobsAtOnce * share.engineWorkers, c.threads);
+    for (const Case& c : {
+             Case{8, 47, 92, 10, 1, 4},  // the costliest of ten markers: its share
+             Case{4, 34, 45, 9, 1, 3},   // the next one, of what is left
+             Case{8, 1, 10, 10, 1, 1},   // ten alike: one core each
+             Case{8, 1, 10, 10, 4, 4},   // or the least given
+             Case{3, 1, 10, 10, 4, 3},   // or all free, when fewer
+             Case{8, 1, 1000, 5, 1, 1},  // a small job still gets a core
+             Case{5, 7, 7, 1, 4, 5},     // the last job: every free core
+             Case{8, 0, 0, 3, 1, 3},     // no cost known: an even share
+             Case{2, 0, 0, 1, 1, 2},
+             Case{1, 9, 9, 1, 4, 1},
+         }) {
+        EXPECT_EQ(coresForJob(c.free, c.cost, c.costNotStarted, c.jobsNotStarted, c.least), c.cores)
+            << c.free << " " << c.cost << " " << c.costNotStarted << " " << c.least;
+    }
+    // Half the budget, up to 4.
+    for (const auto& [threads, least] : {std::pair{1, 1}, {2, 1}, {5, 2}, {8, 4}, {64, 4}}) {
+        EXPECT_EQ(leastCoresPerJob(threads), least) << threads;
     }
     EXPECT_GE(usableCores(), 1);
     // One worker starts the engine as it always started.
     EXPECT_EQ(engineWorkersSwitch(1), "");
+}
+
+TEST_F(SideBySideTest, EngineRunsTakeTheCoresOfJobsThatEnded) {
+    // In turn, a job's engine has every core of the budget.
+    for (const int threads : {1, 4}) {
+        int seen = 0;
+        SideBySideJob job;
+        job.work = [&seen](bool) {
+            seen = EngineCores().count();
+            return true;
+        };
+        EXPECT_TRUE(runSideBySide({job}, threads, "vantrel", true));
+        EXPECT_EQ(seen, threads);
+    }
+    // Side by side on 4 cores: job 0 (cost 3) gets 3 and job 1 (cost 1) one;
+    // once job 1 has ended, job 0's next engine run has all 4.
+    const std::string started = (fs::current_path() / "started").string();
+    std::vector<SideBySideJob> jobs(2);
+    jobs[0].label = "job 0";
+    jobs[0].cost = 3;
+    jobs[0].work = [started](bool) {
+        std::cout << "first " << EngineCores().count() << "\n";
+        writeText(started, "");
+        int cores = 0;
+        for (int wait = 0; wait < 1000 && cores < 4; ++wait) {
+            cores = EngineCores().count();
+            ::usleep(10000);
+        }
+        std::cout << "later " << cores << "\n";
+        return true;
+    };
+    jobs[1].label = "job 1";
+    jobs[1].cost = 1;
+    jobs[1].work = [started](bool) {
+        for (int wait = 0; wait < 1000 && !fs::exists(started); ++wait) {
+            ::usleep(10000);
+        }
+        std::cout << "other " << EngineCores().count() << "\n";
+        return true;
+    };
+    const Captured run = runCaptured(jobs, 4, true);
+    EXPECT_TRUE(run.done);
+    EXPECT_EQ(run.out, "first 3\nlater 4\nother 1\n");
 }
 
 }  // namespace

@@ -488,10 +488,15 @@ TEST_F(IlinkvantWorkersTest, EstimateTheSerialRunsOptimumToTheLastDigit) {
     for (const std::string count : {"1", "2", "8"})
         EXPECT_EQ(estimate(count), serial) << "-w " << count;
     // -w 1 is the serial engine; -w 2 shares the work between two
-    // processes, -w 8 among eight, the loop breakers' genotypes included.
+    // processes, -w 8 among eight, the loop breakers' genotypes included,
+    // and the pieces were dealt again from their measured cost on the way.
     EXPECT_FALSE(std::filesystem::exists("stats1"));
     EXPECT_EQ(statsWords("stats2").at(1), "2");
-    EXPECT_EQ(statsWords("stats8").at(1), "8");
+    const std::vector<std::string> eight = statsWords("stats8");
+    EXPECT_EQ(eight.at(1), "8");
+    const auto redeals = std::find(eight.begin(), eight.end(), "redeals");
+    ASSERT_TRUE(redeals != eight.end() && redeals + 1 != eight.end()) << readText("stats8");
+    EXPECT_GE(std::stoi(*(redeals + 1)), 1) << readText("stats8");
 
     // The reported -2 ln L is the likelihood at the reported estimates.
     const std::vector<std::string> lines = test_support::linesOf(serial);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# An engine program's stand-in for the benches, linked under the program's
+# name: runs $ENGINE_BIN/<name> with the same arguments and status, and
+# appends to $ENGINE_LOG one line per run:
+#   job-folder program workers start end cpu parallel-cpu busiest-cpu
+# (seconds; cpu is the program's with its workers, workers the -w given;
+# for an ilinkvant with workers, the CPU of its parallel evaluations and of
+# the busiest process in each, from ILINKVANT_WORKER_STATS, else 0 0).
+set -u
+program=$(basename "$0")
+tag=$(mktemp "${ENGINE_LOG}.XXXXXX")
+start=$(date +%s.%N)
+ILINKVANT_WORKER_STATS="$tag.stats" /usr/bin/time -f "%U %S" -o "$tag.time" \
+    "$ENGINE_BIN/$program" "$@"
+status=$?
+end=$(date +%s.%N)
+workers=1
+previous=
+for argument in "$@"; do
+    [[ $previous == -w ]] && workers=$argument
+    previous=$argument
+done
+read -r user system <"$tag.time"
+parallel="0 0"
+if [[ -s "$tag.stats" ]]; then
+    parallel=$(awk '{ cpu += $6; busiest += $8 } END { print cpu, busiest }' "$tag.stats")
+fi
+echo "$(basename "$PWD") $program $workers $start $end $(echo "$user + $system" | bc) $parallel" \
+    >>"$ENGINE_LOG"
+rm -f "$tag" "$tag.stats" "$tag.time"
+exit $status
