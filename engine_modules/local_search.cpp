@@ -502,16 +502,18 @@ std::vector<FrequencyBlock> frequencyBlocks(bool tied) {
     return blocks;
 }
 
-// A run that met rejected points may have stopped at their edge, and one
-// whose largest frequency in a block is no longer the dependent one models
-// that block poorly: a frequency that grows towards 1 from a small start
-// leaves the others to reach 0 on the edge of the infeasible region, where a
-// run stalls. Such a run is followed by one from its best point with a fresh
-// trust region and the dependent alleles chosen anew, while that gains. Of
-// two alleles the other dependent one only mirrors the free frequency, and
-// is no reason for another run. With runnerUp, every run takes the first
-// block's runner-up allele as its dependent. The start's value, where known,
-// and the best point's of a run are not evaluated again.
+// A run whose largest frequency in a block is no longer the dependent one
+// models that block poorly: a frequency that grows towards 1 from a small
+// start leaves the others to reach 0 on the edge of the infeasible region,
+// where a run stalls. Such a run is followed by one from its best point with
+// a fresh trust region and the dependent alleles chosen anew, while that
+// gains. Of two alleles the other dependent one only mirrors the free
+// frequency, and is no reason for another run. (A run that met rejected
+// points was followed so too: on the optimiser bench's sets and on simulated
+// studies of the engine stand-in that never gained, and cost two hypotheses
+// of the bundled example 24 evaluations.) With runnerUp, every run takes the
+// first block's runner-up allele as its dependent. The start's value, where
+// known, and the best point's of a run are not evaluated again.
 Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage, bool runnerUp) {
     EnginePoint point = start.point;
     std::optional<double> known = start.value;
@@ -520,14 +522,12 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
     const std::size_t second = static_cast<std::size_t>(lastFrequency + 1);
     const std::size_t n = static_cast<std::size_t>(blockLength());
     std::vector<double> buffer(point.size());
-    int rejections = 0;
     const SearchObjective minus2LnLike = [&](const std::vector<double>& p, double* value) {
         std::copy(p.begin(), p.end(), buffer.begin());
         if (tied)
             std::copy_n(buffer.begin() + firstFrequency, n, buffer.begin() + second);
         int feasible = 0;
         eval_x(value, buffer.data(), &feasible);
-        rejections += feasible == 0 ? 1 : 0;
         return feasible != 0;
     };
     const std::vector<double>& lower = hypothesis.lower;
@@ -537,7 +537,6 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
     Outcome& best = found.best;
     for (int run = 0; run < kMostRuns; ++run) {
         const std::pair<int, int> dependent = dependentAlleles(point, tied, runnerUp);
-        rejections = 0;
         const std::vector<double> from = searchPoint(point, tied, runnerUp);
         const SearchResult result =
             stage.inShares ? shareSearch(minus2LnLike, from, lower, upper, varies, blocks,
@@ -558,8 +557,7 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
             point = best.point;
             known = best.value;
         }
-        const bool stalled =
-            rejections > 0 || (blockLength() > 1 && dependentAlleles(point, tied) != dependent);
+        const bool stalled = blockLength() > 1 && dependentAlleles(point, tied) != dependent;
         if (gain <= stage.restartGain || !stalled)
             break;
     }

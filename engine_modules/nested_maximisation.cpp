@@ -29,13 +29,13 @@ namespace {
 // off the tie from there, and whose optimum is among the starts.
 constexpr double kNoAssociationGain = 1e-4;
 
-// Likewise a linkage hypothesis whose searches end no more than this below
-// the unlinked hypothesis's optimum may have stayed on it, every fraction
-// at its upper bound, where the likelihood may be flat in the fractions or
-// have a saddle: the LD searches of a set of trios all ended there, at the
-// unlinked value, while the optimum lies at 0, 2.67 of -2 ln L below. Such
-// a hypothesis is searched once more from a point with the fractions off
-// that bound.
+// Likewise an LD hypothesis with linkage whose searches end no more than
+// this below the unlinked hypothesis's optimum may have stayed on it, every
+// fraction at its upper bound, where the likelihood may be flat in the
+// fractions or have a saddle: the LD searches of a set of trios all ended
+// there, at the unlinked value, while the optimum lies at 0, 2.67 of -2 ln L
+// below. Such a hypothesis is searched once more from a point with the
+// fractions off that bound.
 constexpr double kNoLinkageGain = 1e-4;
 constexpr double kLinkedShare = 0.1;
 
@@ -280,13 +280,17 @@ class NestedMaximisation {
         // linkage hypothesis's optimum move as well, and the search from the
         // other vertex (atOtherVertex) takes the optimum that theirs misses:
         // over the published SNP sets' 2,574 runs that search never ended
-        // better than the others and cost 8% of all their evaluations.
-        if (!r.unlinked && linkable() && best.feasible && !startIsLinked(r)) {
-            const Outcome unlinked = maximise(Restrictions{true, r.tied});
-            const bool carriersMove = !r.tied && tieable() && blockLength() > 1;
-            if (unlinked.feasible && (best.value > unlinked.value - kNoLinkageGain || carriersMove))
+        // better than the others and cost 8% of all their evaluations. A
+        // linkage hypothesis without LD is not searched so: where its
+        // searches ended on the unlinked optimum, no hypothesis of the
+        // optimiser bench's sets or of 450 simulated studies of the engine
+        // stand-in gained by it.
+        if (!r.unlinked && linkable() && !r.tied && tieable() && best.feasible) {
+            const Outcome unlinked = maximise(Restrictions{true, false});
+            if (unlinked.feasible &&
+                (best.value > unlinked.value - kNoLinkageGain || blockLength() > 1))
                 best = std::min(
-                    best, climb(Start{linked(unlinked.point, r), std::nullopt}, r, looseSearch()),
+                    best, climb(Start{linked(unlinked.point), std::nullopt}, r, looseSearch()),
                     isBetter);
         }
         if (!r.tied && tieable() && best.feasible) {
@@ -604,20 +608,6 @@ class NestedMaximisation {
         starts.erase(std::remove_if(starts.begin(), starts.end(), at(tied.point)), starts.end());
     }
 
-    // Whether the datafile's start is already such a point for the
-    // hypothesis: where it has no disease-conditional frequencies of its
-    // own to move, the search from the start went off the bound from its
-    // fractions, as the linked point would, and one more search from there
-    // repeats it.
-    bool startIsLinked(const Restrictions& r) const {
-        if (!r.tied && tieable())
-            return false;
-        for (int j = 0; j < fractionCount(); ++j)
-            if (varies_[j] && start_[j] > lower_[j] + kLinkedShare * (upper_[j] - lower_[j]))
-                return false;
-        return true;
-    }
-
     bool isUnlinked(const EnginePoint& point) const {
         for (int j = 0; j < fractionCount(); ++j)
             if (varies_[j] && point[j] < upper_[j])
@@ -625,16 +615,14 @@ class NestedMaximisation {
         return true;
     }
 
-    EnginePoint linked(EnginePoint point, const Restrictions& r) const {
-        for (int j = 0; j < fractionCount(); ++j)
-            if (varies_[j])
-                point[j] = lower_[j] + kLinkedShare * (upper_[j] - lower_[j]);
-        if (!r.tied && tieable()) {
-            const auto first = point.begin() + firstFrequency;
-            const auto second = point.begin() + lastFrequency + 1;
-            std::transform(first, first + blockLength(), second, second,
-                           [](double p, double c) { return 0.5 * (p + c); });
-        }
+    // The point with the fractions off the unlinked bound and the
+    // disease-conditional frequencies halfway towards the others.
+    EnginePoint linked(EnginePoint point) const {
+        point = withFractionsAt(std::move(point), kLinkedShare);
+        const auto first = point.begin() + firstFrequency;
+        const auto second = point.begin() + lastFrequency + 1;
+        std::transform(first, first + blockLength(), second, second,
+                       [](double p, double c) { return 0.5 * (p + c); });
         return point;
     }
 

@@ -41,6 +41,21 @@ double multinomial(const std::vector<double>& p, const std::vector<double>& coun
 
 StandinModel standinModel;
 
+double standinLnLike(double theta, const std::vector<double>& p, const std::vector<double>& c) {
+    const StandinModel& m = standinModel;
+    double total = logOr(theta, m.recombinants) + logOr(1.0 - theta, m.meioses - m.recombinants);
+    total += multinomial(p, m.alleleCounts) + multinomial(c, m.condAlleleCounts);
+    for (const StandinCarrier& carrier : m.carriers) {
+        const auto a = static_cast<std::size_t>(carrier.first);
+        const auto b = static_cast<std::size_t>(carrier.second);
+        const double phases = a == b ? c[a] * p[a]
+                                     : c[a] * p[b] * (carrier.passedFirst ? 1.0 - theta : 1.0) +
+                                           c[b] * p[a] * (carrier.passedFirst ? theta : 1.0);
+        total += carrier.count * std::log(phases);
+    }
+    return total;
+}
+
 extern "C" {
 int mlocus;
 EngineBool interfer, mapping, dolod, sexdif, readfemale, disequi, disfreqs;
@@ -105,10 +120,8 @@ void likelihood(int, EnginePerson*) {
     if (stale)
         ++m.staleFlagCalls;
     const double theta = maletheta->fractions[0];
-    double total = logOr(theta, m.recombinants) + logOr(1.0 - theta, m.meioses - m.recombinants);
-    total += multinomial(m.frequencies, m.alleleCounts);
-    total += multinomial(m.condFrequencies, m.condAlleleCounts);
-    like = total / nuped;
+    like =
+        standinLnLike(theta, m.frequencies, disfreqs ? m.condFrequencies : m.frequencies) / nuped;
     thisc = 60000;
 }
 }
