@@ -275,16 +275,20 @@ class NestedMaximisation {
         // that optimum: at a fraction of 0 the conditional frequencies are the
         // alleles the carriers passed on, an optimum of its own (in families
         // of carriers typed at four alleles H3 ended at 0.40, 1.32 of -2 ln L
-        // above the maximum at 0). Not at two alleles, where the conditional
-        // frequencies have a single entry, which the searches from the
-        // linkage hypothesis's optimum move as well, and the search from the
-        // other vertex (atOtherVertex) takes the optimum that theirs misses:
-        // over the published SNP sets' 2,574 runs that search never ended
-        // better than the others and cost 8% of all their evaluations. A
-        // linkage hypothesis without LD is not searched so: where its
-        // searches ended on the unlinked optimum, no hypothesis of the
-        // optimiser bench's sets or of 450 simulated studies of the engine
-        // stand-in gained by it.
+        // above the maximum at 0). At two alleles, where the conditional
+        // frequencies have a single entry that the searches from the linkage
+        // hypothesis's optimum move as well, only where those searches ended
+        // on the unlinked optimum (kNoLinkageGain): over the published SNP
+        // sets' 2,574 runs the search made always never ended better than
+        // the others and cost 8% of all their evaluations, while where they
+        // ended on it, it alone reaches some published SNPs' H3 maximum
+        // inside (11 of the optimiser bench's 2,662 H3 runs, up to 1.42 of
+        // -2 ln L; a search started at the other vertex of the conditional
+        // frequencies found no maximum more there, and cost a tenth of their
+        // evaluations). A linkage hypothesis without LD is not searched so:
+        // where its searches ended on the unlinked optimum, no hypothesis of
+        // the optimiser bench's sets or of 450 simulated studies of the
+        // engine stand-in gained by it.
         if (!r.unlinked && linkable() && !r.tied && tieable() && best.feasible) {
             const Outcome unlinked = maximise(Restrictions{true, false});
             if (unlinked.feasible &&
@@ -346,9 +350,8 @@ class NestedMaximisation {
     }
 
     // A linkage hypothesis's optimum on the unlinked bound, or, where a
-    // fraction of the look along the fractions (kFractionLookPoints), or
-    // the search from another vertex of the conditional frequencies,
-    // beats it by more than kMetGain, the polished best of those.
+    // fraction of the look along the fractions (kFractionLookPoints) beats
+    // it by more than kMetGain, the polished best of those.
     Outcome leaveUnlinkedBound(const Outcome& best, const Restrictions& r) {
         if (r.unlinked || !linkable() || !best.feasible || !isUnlinked(best.point))
             return best;
@@ -358,9 +361,6 @@ class NestedMaximisation {
         Outcome found = endedInside_[key(r)] && !ownsConditionals(r)
                             ? lookAlongFractions(best.point, r)
                             : Outcome{};
-        if (!gains(found) && !r.tied && tieable())
-            if (const std::optional<EnginePoint> start = atOtherVertex(best.point))
-                found = climb(Start{*start, std::nullopt}, r, looseSearch());
         if (!gains(found))
             return best;
         return std::min(found, climb(Start{found.point, found.value}, r, polishOf(r)), isBetter);
@@ -400,32 +400,6 @@ class NestedMaximisation {
             if (varies_[j])
                 point[j] = lower_[j] + share * (upper_[j] - lower_[j]);
         return point;
-    }
-
-    // At a diallelic marker whose conditional frequencies at the point put
-    // every disease haplotype on one allele (within kAtBound), the linked
-    // point with them halfway between the other frequencies and the other
-    // vertex; none where the other frequencies are at that vertex, which is
-    // then the point without LD, where the nested linkage hypothesis's
-    // optimum, a start of the search, lies. There an LD hypothesis's
-    // optimum on the unlinked bound may have a better one inside at the
-    // other vertex, which no look with the conditional frequencies held
-    // shows: at a published SNP the unlinked optimum had them at (0, 1),
-    // the optimum at theta 0.241 at (1, 0) with the other frequencies moved
-    // too, 0.37 of -2 ln L below. With more alleles there are several other
-    // vertices; a search towards the most frequent other allele's cost H3 of
-    // the published X-linked pedigree 136 evaluations and gained nothing.
-    std::optional<EnginePoint> atOtherVertex(const EnginePoint& point) const {
-        if (blockLength() != 1)
-            return std::nullopt;
-        const double p = point[firstFrequency];
-        const double c = point[lastFrequency + 1];
-        const double otherVertex = c < 0.5 ? 1.0 : 0.0;
-        if (std::max(c, 1.0 - c) < 1.0 - kAtBound || std::fabs(p - otherVertex) < kAtBound)
-            return std::nullopt;
-        EnginePoint start = withFractionsAt(point, kLinkedShare);
-        start[lastFrequency + 1] = 0.5 * (p + otherVertex);
-        return start;
     }
 
     // The value of the point of the hypothesis, where the engine admits it.

@@ -148,8 +148,8 @@ TEST_P(OtherVertex, H3OfASnpLeavesTheBoundForTheOtherVertex) {
     EXPECT_LT(h3.theta, c.highestTheta) << output;
 }
 
-// At M195 the search from the other vertex gains only 2.8e-4 of -2 ln L,
-// but no other start reaches that maximum.
+// At M195 H3's maximum lies only 2.8e-4 of -2 ln L below the unlinked
+// optimum.
 INSTANTIATE_TEST_SUITE_P(
     PublishedSnps, OtherVertex,
     testing::Values(OtherVertexCase{"m183", kDominantPedigree, "1 182.7 m183\n",
