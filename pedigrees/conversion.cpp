@@ -193,5 +193,9 @@ bool Pedigrees::break_loops(bool jointProgram, bool verboseOutput) {
     }
     // Loop breaking adds persons, so the start of a looped pedigree's walk
     // is chosen among the persons of the broken pedigree.
-    return copy_file("lpedfile.dat", "pedfile.dat") && chooseWalkStartsInFile("pedfile.dat");
+    // The file's lines end in the alleles of the markers it was written with.
+    const std::size_t markers =
+        markerColumns.empty() ? static_cast<std::size_t>(markerCount) : markerColumns.size();
+    return copy_file("lpedfile.dat", "pedfile.dat") &&
+           chooseWalkStartsInFile("pedfile.dat", markers);
 }
