@@ -181,7 +181,7 @@ reference="$work/reference.txt"
 bench_start=$(now)
 
 link_driver() {
-    g++ -O2 -std=c++17 -I"$root/engine_modules" -c "$1" -o "$2.o"
+    g++ -O2 -std=c++17 -I"$root/engine_modules" -I"$root/core" -c "$1" -o "$2.o"
     g++ -O2 "$2.o" -Wl,--whole-archive "$engine_objects" -Wl,--no-whole-archive -o "$2" \
         -lnlopt -lm
 }

@@ -47,7 +47,7 @@ start_base_build "$baseCommit" "$engineBin" vantrel
 mkdir "$work/base-engine"
 cp "$engineBin/unknownvant" "$work/base-engine/"
 git -C "$root" show "$baseCommit:engine_modules/optimiser_driver.cpp" >"$work/driver.cpp"
-g++ -O2 -std=c++17 -I"$root/engine_modules" -c "$work/driver.cpp" -o "$work/driver.o"
+g++ -O2 -std=c++17 -I"$root/engine_modules" -I"$root/core" -c "$work/driver.cpp" -o "$work/driver.o"
 g++ -O2 "$work/driver.o" -Wl,--whole-archive "$engineObjects" -Wl,--no-whole-archive \
     -o "$work/base-engine/ilinkvant" -lnlopt -lm
 

@@ -126,15 +126,17 @@ static const char* afterPlus(const char* first, const char* last) {
     return signedNumber ? first + 1 : first;
 }
 
-bool LinkageTextReader::readInt(int& value, const std::string& what) {
+// An infinite or nan value is refused as a word that is no number.
+template <typename Number>
+bool LinkageTextReader::readNumber(Number& value, const std::string& what) {
     if (!startNumber(what)) {
         return false;
     }
     const char* const last = text_.data() + text_.size();
     const char* const first = afterPlus(text_.data() + position_, last);
-    int parsed = 0;
+    Number parsed{};
     const auto [end, error] = std::from_chars(first, last, parsed);
-    if (error != std::errc()) {
+    if (error != std::errc() || !std::isfinite(parsed)) {
         problem_ = "expected " + what + ", found \"" + wordAt(position_) + "\"";
         return false;
     }
@@ -145,23 +147,12 @@ bool LinkageTextReader::readInt(int& value, const std::string& what) {
     return true;
 }
 
+bool LinkageTextReader::readInt(int& value, const std::string& what) {
+    return readNumber(value, what);
+}
+
 bool LinkageTextReader::readDouble(double& value, const std::string& what) {
-    if (!startNumber(what)) {
-        return false;
-    }
-    const char* const last = text_.data() + text_.size();
-    const char* const first = afterPlus(text_.data() + position_, last);
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (error != std::errc() || !std::isfinite(parsed)) {
-        problem_ = "expected " + what + ", found \"" + wordAt(position_) + "\"";
-        return false;
-    }
-    if (!endNumber(end, what)) {
-        return false;
-    }
-    value = parsed;
-    return true;
+    return readNumber(value, what);
 }
 
 static std::string numberText(double value) {
@@ -569,6 +560,18 @@ void LinkageLocusFile::setNumberOfLoci(int n) {
     numberOfLoci = n;
     locusOrder.assign(static_cast<size_t>(std::max(n, 0)), 0);
     std::iota(locusOrder.begin(), locusOrder.end(), 0);
+}
+
+std::unique_ptr<LinkageLocusFile> LinkageLocusFile::engineDatafile(
+    int program, int sexLinked, const std::vector<int>& locusOrder) {
+    // The members start at no risk locus, mutation, haplotype frequencies,
+    // sex difference or interference.
+    auto file = std::make_unique<LinkageLocusFile>();
+    file->setNumberOfLoci(static_cast<int>(locusOrder.size()));
+    file->setSexLink(sexLinked);
+    file->setProgramNumber(program);
+    file->setLocusOrder(locusOrder);
+    return file;
 }
 
 void LinkageLocusFile::addLocus(Locus* locus) {

@@ -3,6 +3,7 @@
 // that reads it. Every engine run reads one of these as "datafile.dat".
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class LinkageTextReader {
     void skipSpace();
     bool startNumber(const std::string& what);
     bool endNumber(const char* end, const std::string& what);
+    // What readInt and readDouble share.
+    template <typename Number>
+    bool readNumber(Number& value, const std::string& what);
     std::string wordAt(size_t position) const;
 
     std::string text_;
@@ -67,6 +71,13 @@ class LinkageLocusFile {
 
     LinkageLocusFile() = default;
     ~LinkageLocusFile();
+    // The head of the file that an engine run of the program (ilinkProgram,
+    // linkmapProgram or mlinkProgram) reads as its datafile: as many loci as
+    // the order names, in that order, sex-linked or not, with no risk locus,
+    // mutation, haplotype frequencies, sex difference or interference. The
+    // loci, the fractions and the program's closing lines are the caller's.
+    static std::unique_ptr<LinkageLocusFile> engineDatafile(int program, int sexLinked,
+                                                            const std::vector<int>& locusOrder);
     // The file owns its loci: copying would delete them twice.
     LinkageLocusFile(const LinkageLocusFile&) = delete;
     LinkageLocusFile& operator=(const LinkageLocusFile&) = delete;

@@ -21,6 +21,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "engine_exchange.h"
 #include "replacement_file.h"
 
 const std::vector<std::string>& engineFileNames() {
@@ -28,11 +29,25 @@ const std::vector<std::string>& engineFileNames() {
     // gaps in person ids, or when breaking loops) and linkmap (at a theta
     // of 0) leave behind.
     static const std::vector<std::string> names = {
-        "datafile.dat",     "FASTLINK.err",    "final.dat",    "ipedfile.dat",
-        "lpedfile.dat",     "outfile.dat",     "pedfile.dat",  "speedfile.dat",
-        "newspeedfile.dat", "stream.dat",      "loopfile.dat", "upedfile.dat",
-        "countfile.dat",    "tpedfile.dat",    "linksave",     "linksave.outfile",
-        "linksave.screen",  "linksave.stream", "nested.dat",
+        engine_file::datafile,
+        engine_file::errorfile,
+        engine_file::finalfile,
+        engine_file::ipedfile,
+        engine_file::lpedfile,
+        engine_file::outfile,
+        engine_file::pedfile,
+        "speedfile.dat",
+        "newspeedfile.dat",
+        "stream.dat",
+        "loopfile.dat",
+        "upedfile.dat",
+        "countfile.dat",
+        "tpedfile.dat",
+        "linksave",
+        "linksave.outfile",
+        "linksave.screen",
+        "linksave.stream",
+        engine_file::nestedfile,
     };
     return names;
 }

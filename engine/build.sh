@@ -87,7 +87,8 @@ done
 
 # Everything that decides what the build produces: the tarball, this script,
 # the shared functions, the vantrel script, the patches, the engine modules'
-# sources, the compiler and the NLopt that ilinkvant links.
+# sources and the one header of core they include, the compiler and the NLopt
+# that ilinkvant links.
 build_key() {
     {
         echo "$tarball_sha256"
@@ -98,6 +99,7 @@ build_key() {
         if [[ -d "$root/engine_modules" ]]; then
             (cd "$root" && find engine_modules -path engine_modules/tests -prune -o -type f -print |
                 LC_ALL=C sort | xargs -r sha256sum)
+            sha256_of "$root/core/engine_exchange.h"
         fi
         gcc --version | head -n 1
         nlopt_version

@@ -34,6 +34,9 @@ bin_dir="$(cd "$2" && pwd)"
 work_dir="$(cd "$3" && pwd)"
 engine_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 modules_dir="$(dirname "$engine_dir")/engine_modules"
+# The modules take the exchange files' names from core's one header that
+# needs nothing but the standard library; they link nothing of core.
+exchange_dir="$(dirname "$engine_dir")/core"
 build="$work_dir/vantrel-src"
 
 log() { echo "engine (vantrel): $*"; }
@@ -83,9 +86,11 @@ compile_c() {
 compile_modules() {
     local module
     for module in recombination_table engine_input_checks ilink_nomad_bridge engine_param_indices; do
-        g++ $cxxflags -I"$modules_dir" -c "$modules_dir/$module.cpp" -o "$build/$module.o"
+        g++ $cxxflags -I"$modules_dir" -I"$exchange_dir" -c "$modules_dir/$module.cpp" \
+            -o "$build/$module.o"
     done
-    g++ $cxxflags -I"$modules_dir" -c "$modules_dir/optimiser_driver.cpp" -o "$build/optimiser_driver.o"
+    g++ $cxxflags -I"$modules_dir" -I"$exchange_dir" -c "$modules_dir/optimiser_driver.cpp" \
+        -o "$build/optimiser_driver.o"
 }
 
 # Fails the build when our declarations of the engine's globals and records

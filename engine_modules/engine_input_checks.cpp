@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_exchange.h"
 #include "engine_globals.h"
 
 namespace {
@@ -18,8 +19,8 @@ namespace {
 // Pedigrees found by the first call of init_ped_loc_all (0 until then).
 int foundPedigrees = 0;
 
-void fail(const char* message) {
-    std::fputs(message, stderr);
+void fail(const std::string& message) {
+    std::fputs(message.c_str(), stderr);
     std::exit(EXIT_FAILURE);
 }
 
@@ -55,11 +56,12 @@ std::vector<int> readPedigreeNumbers(std::ifstream& in) {
 }
 
 std::vector<int> pedigreeNumbersOfEngineFile() {
-    std::ifstream in("ipedfile.dat");
+    std::ifstream in(engine_file::ipedfile);
     if (!in)
-        in.open("pedfile.dat");
+        in.open(engine_file::pedfile);
     if (!in)
-        fail("Error opening ipedfile.dat and pedfile.dat.\n");
+        fail(std::string("Error opening ") + engine_file::ipedfile + " and " +
+             engine_file::pedfile + ".\n");
     try {
         return readPedigreeNumbers(in);
     } catch (const std::bad_alloc&) {
@@ -104,7 +106,7 @@ extern "C" int P_eoln(FILE* file) {
 extern "C" void malloc_err(const char* what) {
     std::fprintf(stderr, "\nProblem with malloc, probably not enough space\n");
     std::fprintf(stderr, "Problem occurred when allocating %s\n", what);
-    if (FILE* log = std::fopen("FASTLINK.err", "a")) {
+    if (FILE* log = std::fopen(engine_file::errorfile, "a")) {
         const std::time_t now = std::time(nullptr);
         std::fprintf(log, "\n%s", std::ctime(&now));
         std::fprintf(log, "\nProblem with malloc, probably not enough space\n");

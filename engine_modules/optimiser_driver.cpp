@@ -17,6 +17,7 @@
 #include <malloc.h>
 #endif
 
+#include "engine_exchange.h"
 #include "engine_globals.h"
 #include "ilink_nomad_bridge.h"
 #include "recombination_table.h"
@@ -602,57 +603,20 @@ struct Restrictions {
     bool tied = false;
 };
 
-// The optimum of a hypothesis nested in the run, as an earlier run of the
-// same marker found it: its fraction, its frequencies, and its
-// disease-conditional frequencies when it is an LD hypothesis.
-struct NestedOptimum {
-    bool linked = false;
-    double fraction = 0.5;
-    std::vector<double> frequencies;
-    std::vector<double> conditionalFrequencies;
-};
-
-// The file of those optima that vantrel writes beside the datafile, one
-// line per hypothesis: linkage (0 or 1), LD (0 or 1), the fraction, the
-// number of alleles n, then n frequencies and, with LD, n conditional
-// ones. Without the file every nested hypothesis is searched in the run.
-constexpr const char* kNestedOptimaFile = "nested.dat";
-
-std::optional<NestedOptimum> parseNestedOptimum(const std::string& line) {
-    std::istringstream in(line);
-    int linked = 0, ld = 0, alleles = 0;
-    NestedOptimum optimum;
-    if (!(in >> linked >> ld >> optimum.fraction >> alleles) || linked < 0 || linked > 1 ||
-        ld < 0 || ld > 1 || alleles < 2)
-        return std::nullopt;
-    optimum.linked = linked == 1;
-    const auto readBlock = [&in, alleles](std::vector<double>& block) {
-        block.resize(static_cast<std::size_t>(alleles));
-        for (double& p : block)
-            if (!(in >> p) || !std::isfinite(p) || p < 0.0 || p > 1.0)
-                return false;
-        return std::accumulate(block.begin(), block.end(), 0.0) > 0.0;
-    };
-    if (!readBlock(optimum.frequencies) || (ld == 1 && !readBlock(optimum.conditionalFrequencies)))
-        return std::nullopt;
-    std::string rest;
-    if (in >> rest || !std::isfinite(optimum.fraction))
-        return std::nullopt;
-    return optimum;
-}
-
-// A line that cannot be read is said on standard error and left out: its
-// hypothesis is then searched as though the line were not there.
+// The optima that vantrel wrote beside the datafile, one line per nested
+// hypothesis; without the file every nested hypothesis is searched in the
+// run. A line that cannot be read is said on standard error and left out:
+// its hypothesis is then searched as though the line were not there.
 std::vector<NestedOptimum> readNestedOptima() {
     std::vector<NestedOptimum> optima;
-    std::ifstream in(kNestedOptimaFile);
+    std::ifstream in(engine_file::nestedfile);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (const auto optimum = parseNestedOptimum(line))
             optima.push_back(*optimum);
         else
             std::fprintf(stderr, "ilinkvant: %s line %d is not a nested optimum; left out\n",
-                         kNestedOptimaFile, number);
+                         engine_file::nestedfile, number);
     }
     return optima;
 }

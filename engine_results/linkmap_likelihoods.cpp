@@ -6,21 +6,20 @@
 #include <iostream>
 #include <string_view>
 
+#include "engine_exchange.h"
 #include "result_text.h"
 #include "run_files.h"
 
 #include "utilities.h"
 
-static const char* const outFileName = "outfile.dat";
-
 bool LinkmapLikelihoods::readOutFile() {
-    std::ifstream input(outFileName);
+    std::ifstream input(engine_file::outfile);
     if (!input) {
-        std::cout << "Error: Unable to open OUTFILE " << outFileName << " for reading."
+        std::cout << "Error: Unable to open OUTFILE " << engine_file::outfile << " for reading."
                   << std::endl;
         return false;
     }
-    return readBlocks(input, outFileName);
+    return readBlocks(input, engine_file::outfile);
 }
 
 bool LinkmapLikelihoods::readBlocks(std::istream& input, const std::string& fileName) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "commands.h"
+#include "engine_exchange.h"
 #include "locus_file.h"
 #include "marker_info.h"
 #include "marker_map.h"
@@ -306,7 +307,7 @@ bool Linkmap::prepareWindow(const std::string& phenotype, const std::vector<std:
                             bool verbose) {
     const std::vector<std::string> traitColumns =
         pedigrees->getTraitColumnPlan(phenotype, *pedigrees->linkageLocusFile->getLocus(0));
-    if (!pedigrees->writePedigreeFile("pedfile.dat", traitColumns, indices)) {
+    if (!pedigrees->writePedigreeFile(engine_file::pedfile, traitColumns, indices)) {
         return false;
     }
     // Loop breaking reads the window's datafile: it must be this window's.
@@ -383,7 +384,7 @@ std::unique_ptr<LinkmapLikelihoods> Linkmap::readTraitPosition(
         if (problem.empty()) {
             return position;
         }
-        std::cout << "Error: outfile.dat for the window " << windowKeyOf(names)
+        std::cout << "Error: " << engine_file::outfile << " for the window " << windowKeyOf(names)
                   << "(trait position " << traitPosition << ") " << problem << std::endl;
         return nullptr;
     }
@@ -391,10 +392,11 @@ std::unique_ptr<LinkmapLikelihoods> Linkmap::readTraitPosition(
     // it, or with an empty one, left no results; a malformed one the reader
     // has reported.
     std::error_code error;
-    if (read || !std::filesystem::exists("outfile.dat", error)) {
+    if (read || !std::filesystem::exists(engine_file::outfile, error)) {
         reportFullEngineDisk();
-        std::cout << "Error: The engine left no results in outfile.dat for the window "
-                  << windowKeyOf(names) << "(trait position " << traitPosition << ")" << std::endl;
+        std::cout << "Error: The engine left no results in " << engine_file::outfile
+                  << " for the window " << windowKeyOf(names) << "(trait position " << traitPosition
+                  << ")" << std::endl;
     }
     return nullptr;
 }
@@ -460,7 +462,6 @@ std::string Linkmap::stepsTooFine(const std::vector<std::string>& markerIndices)
 bool Linkmap::make_datafile(std::vector<std::string> markerIndices, std::vector<int> locusOrder) {
     const LinkageLocusFile& store = *pedigrees->linkageLocusFile;
     const MarkerMap& map = *pedigrees->getMarkerMap();
-    const int loci = windowSize + 1;
     const int traitPosition =
         static_cast<int>(std::find(locusOrder.begin(), locusOrder.end(), 1) - locusOrder.begin());
 
@@ -479,37 +480,26 @@ bool Linkmap::make_datafile(std::vector<std::string> markerIndices, std::vector<
         return false;
     }
 
-    LinkageLocusFile file;
-    file.setMarkerMap(pedigrees->getMarkerMap());
-    file.setNumberOfLoci(loci);
-    file.setRiskLocus(0);
-    file.setSexLink(store.getXlinked());
-    file.setProgramNumber(LinkageLocusFile::linkmapProgram);
-    file.setMutLocus(0);
-    file.setMutRateMale(0.0);
-    file.setMutRateFemale(0.0);
-    file.setHapFreq(0);
-    file.setLocusOrder(locusOrder);
-    file.addLocus(new Locus(trait));
+    const auto file = LinkageLocusFile::engineDatafile(LinkageLocusFile::linkmapProgram,
+                                                       store.getXlinked(), locusOrder);
+    file->addLocus(new Locus(trait));
     for (const Locus* marker : markers) {
-        file.addLocus(new Locus(marker));
+        file->addLocus(new Locus(marker));
     }
-    file.setSexDifference(0);
-    file.setInterference(0);
 
     const std::vector<double> fractions = datafileFractions(markerIndices, traitPosition);
     for (const double fraction : fractions) {
-        file.addRecombinationFraction(fraction);
+        file->addRecombinationFraction(fraction);
     }
-    file.linkmapLocusVaried = 1;
+    file->linkmapLocusVaried = 1;
     // The trait moves to its right neighbour: the first marker (nearly), the
     // next marker, or unlinked beyond the last marker.
-    file.linkmapFinishingValue = traitPosition == 0 ? 0.0001
-                                 : traitPosition == windowSize
-                                     ? 0.5
-                                     : fractions[static_cast<size_t>(traitPosition)];
-    file.linkmapNumberOfEvaluations = evaluationsAsked(markerIndices);
-    return file.writeLocusFile("datafile.dat", {});
+    file->linkmapFinishingValue = traitPosition == 0 ? 0.0001
+                                  : traitPosition == windowSize
+                                      ? 0.5
+                                      : fractions[static_cast<size_t>(traitPosition)];
+    file->linkmapNumberOfEvaluations = evaluationsAsked(markerIndices);
+    return file->writeLocusFile(engine_file::datafile, {});
 }
 
 std::vector<double> Linkmap::datafileFractions(const std::vector<std::string>& markerIndices,
@@ -612,7 +602,7 @@ std::string placeAtAskedThetas(LinkmapLikelihoods& run, const std::vector<double
 bool Linkmap::linkmap() {
     // A run that writes nothing must never pass the previous run's results
     // off as its own.
-    std::remove("outfile.dat");
+    std::remove(engine_file::outfile);
     const bool verbose = pedigrees->verbose;
     const std::string linkmapProgram = slow ? "linkmaporlexslow" : "linkmaporlex";
     return runEngineProgram("UNKNOWORLEX", "unknownorlex", verbose) &&

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "commands.h"
+#include "engine_exchange.h"
 #include "locus_file.h"
 #include "marker_info.h"
 #include "marker_map.h"
@@ -353,7 +354,7 @@ bool MLink::runMarkerEngine(const std::string& phenotype, const std::string& mar
         return false;
     }
     // A result left by the previous marker must never pass for this one's.
-    std::remove("outfile.dat");
+    std::remove(engine_file::outfile);
     const std::string mlinkProgram = slow ? "mlinkorlexslow" : "mlinkorlex";
     return runEngine("UNKNOWN", "unknown", unknownProgram) &&
            runEngine("MLINK", "mlink", mlinkProgram);
@@ -361,19 +362,19 @@ bool MLink::runMarkerEngine(const std::string& phenotype, const std::string& mar
 
 bool MLink::readMarkerResults(const std::string& marker) {
     std::error_code error;
-    if (!std::filesystem::exists("outfile.dat", error)) {
+    if (!std::filesystem::exists(engine_file::outfile, error)) {
         reportFullEngineDisk();
-        std::cout << "Error: The engine left no results in outfile.dat for marker " << marker
-                  << std::endl;
+        std::cout << "Error: The engine left no results in " << engine_file::outfile
+                  << " for marker " << marker << std::endl;
         return false;
     }
-    if (!readResultsFile("outfile.dat", analysisType)) {
+    if (!readResultsFile(engine_file::outfile, analysisType)) {
         return false;
     }
     if (currentMarkers.back()->likelihoodsNames.empty()) {
         reportFullEngineDisk();
-        std::cout << "Error: The engine left no results in outfile.dat for marker " << marker
-                  << std::endl;
+        std::cout << "Error: The engine left no results in " << engine_file::outfile
+                  << " for marker " << marker << std::endl;
         return false;
     }
     return true;
@@ -398,7 +399,8 @@ bool MLink::writePedigreeFile(const std::string& phenotype, const std::string& m
                               const std::string& marker) {
     const bool verbose = pedigrees->verbose;
     if (verbose) {
-        std::cout << "Writing needed pedfile.dat for marker " << marker << std::endl;
+        std::cout << "Writing needed " << engine_file::pedfile << " for marker " << marker
+                  << std::endl;
     }
     // Without a trait locus the locus file step reports the fault.
     const Locus* trait = pedigrees->linkageLocusFile->getLocus(0);
@@ -408,8 +410,8 @@ bool MLink::writePedigreeFile(const std::string& phenotype, const std::string& m
     const std::vector<std::string> markers{markerIndex};
     const bool nuclear = analysisType == "nuclear";
     const bool written =
-        nuclear ? pedigrees->writeNuclearPedigreeFile("pedfile.dat", phenotypes, markers)
-                : pedigrees->writePedigreeFile("pedfile.dat", phenotypes, markers);
+        nuclear ? pedigrees->writeNuclearPedigreeFile(engine_file::pedfile, phenotypes, markers)
+                : pedigrees->writePedigreeFile(engine_file::pedfile, phenotypes, markers);
     const int count =
         nuclear ? pedigrees->getNuclearPedigreeCount() : pedigrees->pedigreeTree->count;
     const bool ok = written && count >= 1;
@@ -434,28 +436,18 @@ bool MLink::writeLocusFile(const std::string& markerIndex, const std::string& ma
     }
     const bool verbose = pedigrees->verbose;
     if (verbose) {
-        std::cout << "Writing needed datafile.dat for marker " << marker << std::endl;
+        std::cout << "Writing needed " << engine_file::datafile << " for marker " << marker
+                  << std::endl;
     }
-    LinkageLocusFile file;
-    file.setMarkerMap(pedigrees->getMarkerMap());
-    file.setNumberOfLoci(2);
-    file.setRiskLocus(0);
-    file.setSexLink(store.getXlinked());
-    file.setProgramNumber(LinkageLocusFile::mlinkProgram);
-    file.setMutLocus(0);
-    file.setMutRateMale(0.0);
-    file.setMutRateFemale(0.0);
-    file.setHapFreq(0);
-    file.setLocusOrder({1, 2});
-    file.addLocus(new Locus(trait));
-    file.addLocus(new Locus(locus));
-    file.setSexDifference(0);
-    file.setInterference(0);
-    file.setRecombinationVaried(1);
-    file.setIncrement(thetaIncrement);
-    file.setFinishingValue(thetaFinishingValue);
-    file.addRecombinationFraction(0.0);
-    const bool written = file.writeLocusFile("datafile.dat", {});
+    const auto file = LinkageLocusFile::engineDatafile(LinkageLocusFile::mlinkProgram,
+                                                       store.getXlinked(), {1, 2});
+    file->addLocus(new Locus(trait));
+    file->addLocus(new Locus(locus));
+    file->setRecombinationVaried(1);
+    file->setIncrement(thetaIncrement);
+    file->setFinishingValue(thetaFinishingValue);
+    file->addRecombinationFraction(0.0);
+    const bool written = file->writeLocusFile(engine_file::datafile, {});
     if (verbose) {
         std::cout << (written ? "...done" : "...failed") << std::endl;
     }
@@ -466,7 +458,7 @@ bool MLink::runEngine(const std::string& program, const std::string& label,
                       const std::string& command) {
     const bool verbose = pedigrees->verbose;
     if (verbose) {
-        std::cout << "Running external program " << label << " to create outfile.dat";
+        std::cout << "Running external program " << label << " to create " << engine_file::outfile;
     }
     if (!runEngineProgram(program, command, verbose)) {
         return false;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "commands.h"
+#include "engine_exchange.h"
 #include "marker_map.h"
 #include "pedigrees.h"
 #include "text_files.h"
@@ -177,13 +178,14 @@ bool Pedigrees::break_loops(bool jointProgram, bool verboseOutput) {
     }
     // Loop breaking reads the current marker's datafile; without it the
     // loop breakers would be chosen for another marker, or not at all.
-    if (!isRegularFile("datafile.dat")) {
-        std::cout << "Error: Unable to break loops without datafile.dat!" << std::endl;
+    if (!isRegularFile(engine_file::datafile)) {
+        std::cout << "Error: Unable to break loops without " << engine_file::datafile << "!"
+                  << std::endl;
         return false;
     }
     // The loop-broken file of an earlier marker must not replace this one's
     // pedigree file if unknown writes none.
-    if (!removeStaleFile("lpedfile.dat")) {
+    if (!removeStaleFile(engine_file::lpedfile)) {
         return false;
     }
     const std::string command = std::string(jointProgram ? "unknownvant" : "unknownorlex") + " -l ";
@@ -196,6 +198,6 @@ bool Pedigrees::break_loops(bool jointProgram, bool verboseOutput) {
     // The file's lines end in the alleles of the markers it was written with.
     const std::size_t markers =
         markerColumns.empty() ? static_cast<std::size_t>(markerCount) : markerColumns.size();
-    return copy_file("lpedfile.dat", "pedfile.dat") &&
-           chooseWalkStartsInFile("pedfile.dat", markers);
+    return copy_file(engine_file::lpedfile, engine_file::pedfile) &&
+           chooseWalkStartsInFile(engine_file::pedfile, markers);
 }

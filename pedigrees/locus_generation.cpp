@@ -133,16 +133,18 @@ bool Pedigrees::makeLinkageLocusFile() {
         return false;
     }
 
+    std::vector<int> locusOrder(static_cast<std::size_t>(markerCount) + 1);
+    std::iota(locusOrder.begin(), locusOrder.end(), 1);
     // A locus file read in part before its reader failed must not lend its
     // header, order or loci to the generated one.
     delete linkageLocusFile;
-    linkageLocusFile = new LinkageLocusFile();
+    linkageLocusFile = LinkageLocusFile::engineDatafile(LinkageLocusFile::mlinkProgram,
+                                                        model->sexLinked, locusOrder)
+                           .release();
 
     if (model->getLocus() != nullptr) {
         linkageLocusFile->addLocus(new Locus(model->getLocus()));
     }
-    std::vector<int> locusOrder(static_cast<std::size_t>(markerCount) + 1);
-    std::iota(locusOrder.begin(), locusOrder.end(), 1);
     linkageLocusFile->addRecombinationFraction(0.5);
 
     const std::string group = markerFrequencyGroup(*this);
@@ -158,17 +160,6 @@ bool Pedigrees::makeLinkageLocusFile() {
         }
     }
 
-    linkageLocusFile->setNumberOfLoci(markerCount + 1);
-    linkageLocusFile->setRiskLocus(0);
-    linkageLocusFile->setSexLink(model->sexLinked);
-    linkageLocusFile->setProgramNumber(LinkageLocusFile::mlinkProgram);
-    linkageLocusFile->setMutLocus(0);
-    linkageLocusFile->setMutRateMale(0.0);
-    linkageLocusFile->setMutRateFemale(0.0);
-    linkageLocusFile->setHapFreq(0);
-    linkageLocusFile->setLocusOrder(locusOrder);
-    linkageLocusFile->setSexDifference(0);
-    linkageLocusFile->setInterference(0);
     linkageLocusFile->setRecombinationVaried(0);
     linkageLocusFile->setIncrement(0.1);
     linkageLocusFile->setFinishingValue(0.45);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "likelihoods.h"
+#include "engine_exchange.h"
+#include "ilink_likelihoods.h"
 #include "vantrel.h"
 
 namespace {
@@ -57,13 +58,13 @@ bool Vantrel::make_datafile(int marker, bool linkage, bool ld, std::string model
     const Locus* modelMarker =
         linkageLocusFile != nullptr ? linkageLocusFile->getLocus(marker) : nullptr;
     if (modelMarker == nullptr) {
-        std::cout << "Error: The LINKAGE locus model has no locus " << marker
-                  << " for the marker; datafile.dat not written" << std::endl;
+        std::cout << "Error: The LINKAGE locus model has no locus " << marker << " for the marker; "
+                  << engine_file::datafile << " not written" << std::endl;
         return false;
     }
     if (!simpleModel && modelTrait == nullptr) {
-        std::cout << "Error: The LINKAGE locus model has no trait locus; datafile.dat not written"
-                  << std::endl;
+        std::cout << "Error: The LINKAGE locus model has no trait locus; " << engine_file::datafile
+                  << " not written" << std::endl;
         return false;
     }
     // The start theta of a linkage run with LD is the estimate of the
@@ -76,26 +77,15 @@ bool Vantrel::make_datafile(int marker, bool linkage, bool ld, std::string model
         if (h1Thetas.empty()) {
             std::cout << "Error: The linkage run (H1) of marker locus " << marker
                       << " holds no estimated recombination fraction to start H3 from; "
-                         "datafile.dat not written"
-                      << std::endl;
+                      << engine_file::datafile << " not written" << std::endl;
             return false;
         }
     }
 
-    auto file = std::make_unique<LinkageLocusFile>();
-    file->setNumberOfLoci(2);
-    file->setRiskLocus(0);
-    file->setSexLink(xlinked ? 1 : 0);
-    file->setProgramNumber(LinkageLocusFile::ilinkProgram);
-    file->setMutLocus(0);
-    file->setMutRateMale(0.0);
-    file->setMutRateFemale(0.0);
-    file->setHapFreq(0);
-    file->setLocusOrder({1, 2});
+    auto file =
+        LinkageLocusFile::engineDatafile(LinkageLocusFile::ilinkProgram, xlinked ? 1 : 0, {1, 2});
     file->addLocus(simpleModel ? simpleTraitLocus(model == "Dominant", xlinked).release()
                                : new Locus(modelTrait));
-    file->setSexDifference(0);
-    file->setInterference(0);
 
     auto markerLocus = std::make_unique<Locus>(modelMarker);
     const int alleles = markerLocus->getNumberOfAlleles();
@@ -111,7 +101,8 @@ bool Vantrel::make_datafile(int marker, bool linkage, bool ld, std::string model
         std::vector<double> disease = markerLocus->alleleFrequencies;
         if (!normalise(normal) || !normalise(disease)) {
             std::cout << "Error: The allele frequencies of marker locus " << marker
-                      << " do not sum to a positive value; datafile.dat not written" << std::endl;
+                      << " do not sum to a positive value; " << engine_file::datafile
+                      << " not written" << std::endl;
             return false;
         }
         if (debugStartValues) {
@@ -137,5 +128,5 @@ bool Vantrel::make_datafile(int marker, bool linkage, bool ld, std::string model
     currentDatafile = std::move(file);
     // A datafile that could not be written would leave the previous run's
     // file for the engine.
-    return currentDatafile->writeLocusFile("datafile.dat", {});
+    return currentDatafile->writeLocusFile(engine_file::datafile, {});
 }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 
 struct MarkerOutcome {
     // The runs added to the results, each with its hypothesis (0 for H0 to

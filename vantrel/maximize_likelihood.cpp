@@ -2,69 +2,57 @@
 // "datafile.dat" of the working directory.
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "commands.h"
-#include "likelihoods.h"
+#include "engine_exchange.h"
+#include "ilink_likelihoods.h"
 #include "vantrel.h"
 
 namespace {
 
-// The optima of the hypotheses nested in a run, which the engine reads from
-// this file beside the datafile when it is there and takes instead of
-// searching for them again.
-const char* const nestedOptimaFileName = "nested.dat";
-
-void writeValues(std::ostream& out, const std::vector<double>& values) {
-    for (const double value : values) {
-        out << ' ' << value;
-    }
-}
-
-// One line per run: linkage, LD, the fraction, the number of alleles, the
-// frequencies and, with LD, the disease-conditional frequencies, all as the
-// run's best estimate holds them.
+// The optima of the hypotheses nested in a run, as the runs' best estimates
+// hold them. The engine reads them from their file beside the datafile when
+// it is there and takes them instead of searching for them again.
 std::string nestedOptimaText(const std::vector<const Likelihoods*>& runs) {
-    std::ostringstream out;
-    out << std::setprecision(17);
+    std::string text;
     for (const Likelihoods* run : runs) {
         const std::vector<double> thetas = run->getMinLikelihoodEstThetas();
-        out << (run->modelLinkage ? 1 : 0) << ' ' << (run->modelLD ? 1 : 0) << ' '
-            << (thetas.empty() ? 0.5 : thetas.front()) << ' ' << run->getNumberOfAlleles();
-        writeValues(out, run->getMinLikelihoodEstAlleleFreqs());
+        NestedOptimum optimum;
+        optimum.linked = run->modelLinkage;
+        optimum.fraction = thetas.empty() ? 0.5 : thetas.front();
+        optimum.frequencies = run->getMinLikelihoodEstAlleleFreqs();
         if (run->modelLD) {
-            writeValues(out, run->getMinLikelihoodEstAlleleFreqsCond());
+            optimum.conditionalFrequencies = run->getMinLikelihoodEstAlleleFreqsCond();
         }
-        out << '\n';
+        text += nestedOptimumLine(optimum);
     }
-    return out.str();
+    return text;
 }
 
 // Writes the file for the runs, or removes it when there are none, so that
 // no run takes another marker's optima. False after an "Error: " line.
 bool handOnNestedOptima(const std::vector<const Likelihoods*>& runs) {
     std::error_code error;
-    std::filesystem::remove(nestedOptimaFileName, error);
+    std::filesystem::remove(engine_file::nestedfile, error);
     if (error) {
-        std::cout << "Error: Unable to remove the previous run's " << nestedOptimaFileName << ": "
-                  << error.message() << std::endl;
+        std::cout << "Error: Unable to remove the previous run's " << engine_file::nestedfile
+                  << ": " << error.message() << std::endl;
         return false;
     }
     if (runs.empty()) {
         return true;
     }
-    std::ofstream out(nestedOptimaFileName);
+    std::ofstream out(engine_file::nestedfile);
     out << nestedOptimaText(runs);
     out.close();
     if (!out) {
-        std::cout << "Error: Unable to write " << nestedOptimaFileName << std::endl;
-        std::filesystem::remove(nestedOptimaFileName, error);
+        std::cout << "Error: Unable to write " << engine_file::nestedfile << std::endl;
+        std::filesystem::remove(engine_file::nestedfile, error);
         return false;
     }
     return true;
@@ -75,8 +63,8 @@ bool handOnNestedOptima(const std::vector<const Likelihoods*>& runs) {
 Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequenciesFixed) {
     const Locus* markerLocus = currentDatafile != nullptr ? currentDatafile->getLocus(1) : nullptr;
     if (markerLocus == nullptr) {
-        std::cout << "Error: No datafile.dat with a marker locus was made for this run"
-                  << std::endl;
+        std::cout << "Error: No " << engine_file::datafile
+                  << " with a marker locus was made for this run" << std::endl;
         return nullptr;
     }
     auto run =
@@ -91,10 +79,10 @@ Likelihoods* Vantrel::maximize_likelihood(bool linkage, bool ld, bool frequencie
     }
     // A run that writes no estimate must not hand on the previous run's.
     std::error_code error;
-    std::filesystem::remove("final.dat", error);
+    std::filesystem::remove(engine_file::finalfile, error);
     if (error) {
-        std::cout << "Error: Unable to remove the previous run's final.dat: " << error.message()
-                  << std::endl;
+        std::cout << "Error: Unable to remove the previous run's " << engine_file::finalfile << ": "
+                  << error.message() << std::endl;
         return nullptr;
     }
     if (!handOnNestedOptima(nestedRuns) || !runEngineProgram("ILINKVANT", maximisation, verbose) ||

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "likelihoods.h"
+#include "engine_exchange.h"
+#include "ilink_likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
 #include "marker_outcome.h"
@@ -120,7 +121,7 @@ static bool analyseMarker(Vantrel& vantrel, VTResults& result, const std::string
     // locus: a class column only where that locus has classes.
     const std::vector<std::string> traitColumns =
         store.getTraitColumnPlan(phenotype, *vantrel.currentDatafile->getLocus(0));
-    if (!store.writePedigreeFile("pedfile.dat", traitColumns, {index})) {
+    if (!store.writePedigreeFile(engine_file::pedfile, traitColumns, {index})) {
         return false;
     }
     // "pedfile.dat" is new for every marker, so its loops are broken anew.

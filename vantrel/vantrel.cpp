@@ -7,7 +7,7 @@
 #include <iostream>
 #include <map>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
 #include "run_files.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
 #include "probability.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ilink_likelihoods.h"
 #include "known_answer_data.h"
-#include "likelihoods.h"
 #include "run_files.h"
 #include "test_support.h"
 #include "vantrel.h"

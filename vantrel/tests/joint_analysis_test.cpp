@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ilink_likelihoods.h"
 #include "known_answer_data.h"
-#include "likelihoods.h"
 #include "test_support.h"
 #include "vantrel.h"
 #include "vt_results.h"

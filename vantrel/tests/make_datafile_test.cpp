@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "locus_file.h"
 #include "test_support.h"
 #include "vantrel.h"

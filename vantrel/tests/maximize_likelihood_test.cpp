@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "locus_file.h"
 #include "test_support.h"
 #include "vantrel.h"
@@ -63,7 +63,8 @@ class MaximizeLikelihood : public test_support::TempDirTest {
     }
 
     std::string writesFinal(const std::string& fixture) const {
-        return "cp '" + sourcePath("vantrel/tests/data/final_dat/" + fixture + ".final").string() +
+        return "cp '" +
+               sourcePath("engine_results/tests/data/final_dat/" + fixture + ".final").string() +
                "' final.dat";
     }
 

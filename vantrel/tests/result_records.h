@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "vt_results.h"
 
 namespace vantrel_test {

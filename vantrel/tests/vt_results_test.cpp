@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "marker_info.h"
 #include "marker_map.h"
 #include "result_records.h"

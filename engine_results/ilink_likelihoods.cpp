@@ -1,4 +1,4 @@
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,13 +9,12 @@
 #include <sstream>
 #include <utility>
 
+#include "engine_exchange.h"
 #include "locus_file.h"
 #include "run_files.h"
 #include "utilities.h"
 
 namespace {
-
-const char* const finalFileName = "final.dat";
 
 void writeFixed(std::ostream& out, const std::vector<double>& values, int width) {
     for (const double value : values) {
@@ -63,11 +62,11 @@ Likelihoods::Likelihoods(std::string runNotes, bool linkage, bool ld, int allele
 Likelihoods::~Likelihoods() = default;
 
 bool Likelihoods::readFinalDat(bool frequenciesFixed) {
-    std::ifstream file(finalFileName, std::ios::binary);
+    std::ifstream file(engine_file::finalfile, std::ios::binary);
     std::error_code ignored;
-    if (!file || std::filesystem::is_directory(finalFileName, ignored)) {
-        std::cout << "Error: Unable to open FINAL file " << finalFileName << " for reading."
-                  << std::endl;
+    if (!file || std::filesystem::is_directory(engine_file::finalfile, ignored)) {
+        std::cout << "Error: Unable to open FINAL file " << engine_file::finalfile
+                  << " for reading." << std::endl;
         return false;
     }
     LinkageTextReader in(
@@ -76,8 +75,8 @@ bool Likelihoods::readFinalDat(bool frequenciesFixed) {
 
     auto estimate = std::make_unique<Likelihood>();
     if (!readEstimate(in, frequenciesFixed, *estimate)) {
-        std::cout << "Error: FINAL file " << finalFileName << ", line " << in.line() << ": "
-                  << in.problem() << std::endl;
+        std::cout << "Error: FINAL file " << engine_file::finalfile << ", line " << in.line()
+                  << ": " << in.problem() << std::endl;
         reportFullEngineDisk();
         return false;
     }

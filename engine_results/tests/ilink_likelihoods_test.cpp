@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "likelihoods.h"
+#include "ilink_likelihoods.h"
 #include "test_support.h"
 
 namespace {
@@ -30,7 +30,7 @@ using test_support::sourcePath;
 using test_support::writeText;
 
 std::string fixture(const std::string& name) {
-    return readText(sourcePath("vantrel/tests/data/final_dat/" + name + ".final"));
+    return readText(sourcePath("engine_results/tests/data/final_dat/" + name + ".final"));
 }
 
 double sum(const std::vector<double>& values) {
