@@ -23,8 +23,8 @@ class Orlex {
     // The banner printed at start and written at the top of the summary file.
     static std::string welcome();
 
-    // Reads the command line into the members. A malformed command line ends
-    // the process with status 1, help and version output with status 0.
+    // Reads the command line into the members. A malformed command line, and
+    // help or version output, end the run through parseCommandLine.
     bool parse(int argc, char** argv);
     bool readInputFiles();
     bool run();

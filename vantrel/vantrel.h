@@ -31,15 +31,14 @@ class Vantrel {
     static std::string welcome();
 
     // Reads the command line into the option members. A malformed command
-    // line ends the process with status 1, help and version output with 0.
+    // line, and help or version output, end the run through parseCommandLine.
     bool parse_cmdline_arguments(int argc, char** argv);
     bool read_input_files();
     // Selects the markers and phenotypes and runs every enabled model.
     bool run();
     bool read_marker_list_file(const std::string& fileName);
     // Removes the engine's exchange files from the working directory once
-    // the run has made sure that none of them was there before it; called
-    // after a successful run.
+    // the run has made sure that none of them was there before it.
     void cleanUp() const;
     // Whether a report of the pedigree checks was lost, which fails the run
     // (and keeps the results of the run before).

@@ -3,6 +3,7 @@
 // examples/, every file shown as an example is the file under examples/, the
 // engine limits are the build's, and every link leads to a file.
 #include "engine_limits.h"
+#include "run_files.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -267,6 +269,74 @@ TEST(Documentation, EveryLinkLeadsToAFile) {
                 EXPECT_TRUE(std::filesystem::exists(folder / target))
                     << document << " links to " << target;
             }
+        }
+    }
+}
+
+// Hidden entries and the builds (.gitignore) are not the source's; .ci/ is.
+bool isSourceEntry(const std::filesystem::path& entry) {
+    const std::string name = entry.filename().string();
+    return name == ".ci" || (name[0] != '.' && name != "build" && name.rfind("build-", 0) != 0);
+}
+
+// Every file and folder of the source tree, as a path from its top.
+std::vector<std::string> sourceEntries(const std::filesystem::path& root) {
+    std::vector<std::string> paths;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        if (it.depth() == 0 && !isSourceEntry(it->path())) {
+            it.disable_recursion_pending();
+        } else {
+            paths.push_back(std::filesystem::relative(it->path(), root).generic_string());
+        }
+    }
+    return paths;
+}
+
+// The README's Layout section gives every top-level folder of the source tree
+// a bullet of its own, and every file or folder it names is in the tree (or
+// is one of the engine's files of a run): a folder added, moved or removed,
+// or a file renamed, shows here.
+TEST(Documentation, TheLayoutNamesEveryFolderAndNothingThatIsGone) {
+    const std::filesystem::path root = test_support::sourcePath(".");
+    const std::string readme = readText(root / "README.md");
+    const std::size_t start = readme.find("\n## Layout\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+
+    std::set<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && isSourceEntry(entry.path()) && name != ".ci") {
+            folders.insert(name);
+        }
+    }
+    std::set<std::string> bulleted;
+    const std::regex bullet("\n- `([^`/]+)/`:");
+    for (std::sregex_iterator it(section.begin(), section.end(), bullet), end; it != end; ++it) {
+        bulleted.insert((*it)[1]);
+    }
+    EXPECT_EQ(bulleted, folders);
+
+    std::vector<std::string> paths = sourceEntries(root);
+    paths.insert(paths.end(), engineFileNames().begin(), engineFileNames().end());
+    // A name stands for a path of the tree that is it or ends in it.
+    const auto inTree = [&paths](std::string name) {
+        if (name.back() == '/') {
+            name.pop_back();
+        }
+        return std::any_of(paths.begin(), paths.end(), [&name](const std::string& path) {
+            return path == name ||
+                   (path.size() > name.size() && path.compare(path.size() - name.size() - 1,
+                                                              std::string::npos, "/" + name) == 0);
+        });
+    };
+    const std::regex quoted("`([^`]+)`");
+    for (std::sregex_iterator it(section.begin(), section.end(), quoted), end; it != end; ++it) {
+        const std::string name = (*it)[1];
+        // Options and program names are not files.
+        if (name[0] != '-' && name.find_first_of("./") != std::string::npos) {
+            EXPECT_TRUE(inTree(name)) << "the layout names " << name;
         }
     }
 }
