@@ -253,6 +253,11 @@ while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
     done
     wait
     for side in $sides; do
+        # A run that ended early leaves no totals: its time is no measurement.
+        grep -q TOTALS "engine-$side/outfile.dat" || {
+            echo "the engine run of the window failed ($side)" >&2
+            exit 1
+        }
         awk '{ print $2 }' "engine-$side/t" >> "times/$side.window"
     done
     r=$((r + 1))
