@@ -74,7 +74,8 @@ extern "C" void nomad_maximise(void) {
     if (!best.feasible) {
         std::fprintf(stderr,
                      "ilinkvant: no admissible parameter values were found from the start "
-                     "values of datafile.dat\n");
+                     "values of %s\n",
+                     engine_file::datafile);
         std::exit(EXIT_FAILURE);
     }
     std::vector<double> solution = engine_search::searchPoint(best.point, false);
