@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"MarkerFrequenciesPolishedInFrequencies", {161, 3, 11, 13, 11, 0.20, 0}, kH0, 16},
         RuleCase{"ShareStep", {84, 6, 14, 17, 13, 0.15, 0}, kH3, 1050},
         RuleCase{"StartsAtTheTiedOptimumDropped", {5, 2, 28, 10, 2, 0.30, 0}, kH3, 190},
-        RuleCase{"LookOnlyAfterAnInsideEnd", {275, 2, 8, 8, 13, 0.5, 12}, kH1, 56}),
+        RuleCase{"LookOnlyAfterAnInsideEnd", {275, 2, 8, 8, 13, 0.5, 12}, kH1, 56},
+        RuleCase{"NoLookWithConditionalsOfItsOwn", {1133, 2, 4, 6, 0, 0.50, 0}, kH3, 125},
+        RuleCase{"PolishOfTheRivalsOfTheBestLooseOptimum", {2321, 3, 3, 4, 9, 0.30, 0}, kH3}),
     nameOf);
 
 }  // namespace
