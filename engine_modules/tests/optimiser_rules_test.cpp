@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"OffTheBoundFromTheUnlinkedLdOptimum", {358, 5, 3, 2, 11, 0.40, 0}, kH3},
         RuleCase{"OffTheTieWhereTheSearchesEndOnIt", {86, 3, 18, 16, 1, 0.10, 33}, kH2},
         RuleCase{"OnOtherAllelesAgainWhileThatGains", {244, 6, 8, 17, 2, 0.40, 0}, kH2},
+        RuleCase{"OnOtherAllelesKeepsASmallGain", {14226, 3, 12, 7, 1, 0.50, 4}, kH3},
         RuleCase{"RunnerUpAsTheDependentAllele", {158, 5, 3, 17, 3, 0.5, 0}, kH3},
         RuleCase{"LooseRestarts", {124, 6, 3, 2, 1, 0.05, 0}, kH2, 380},
         RuleCase{"RestartWhereTheDependentAlleleChanged", {329, 6, 18, 17, 6, 0.05, 0}, kH2},
