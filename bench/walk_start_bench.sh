@@ -15,8 +15,10 @@
 #    base build within 1e-6 relative.
 # 2. The whole set's first multipoint window: the engine inputs of both
 #    builds' runs on the published file, which must differ in the proband
-#    column alone, and linkmaporlex timed on the pedigrees whose start moved,
-#    both builds' at once. This build's must be no slower than the base
+#    column alone, and the same input with the published file's own proband
+#    column ("given", the start before any was chosen); linkmaporlex timed on
+#    the pedigrees whose start differs between any two, the three at once.
+#    This build's must be no slower than the given starts' and the base
 #    build's (within 5% for the noise of a shared machine), with the same
 #    likelihoods.
 #
@@ -29,7 +31,8 @@
 #
 # Usage: bench/walk_start_bench.sh [BUILD_DIR [REPEATS [PEDIGREES [DATA_DIR [BASE_COMMIT]]]]]
 # (defaults: build/main, 2 repeats, 16 pedigrees,
-# /work/shared/realdata/published/kelvin_chr19, main).
+# /work/shared/realdata/published/kelvin_chr19, main). With WINDOW_ONLY=1 in
+# the environment, part 2 alone.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -114,6 +117,7 @@ run() {
 }
 forms="pre founder child"
 r=0
+[ "${WINDOW_ONLY:-0}" = 1 ] && r=$repeats
 while [ "$r" -lt "$repeats" ]; do
     for analysis in twopoint multipoint; do
         for form in $forms; do
@@ -145,43 +149,45 @@ same_numbers() {
 }
 fastest() { sort -g "$1" | head -n 1; }
 
-echo "Data: $data/kelvin_pedpost.dat, two-point on all $(wc -l < all.ids) pedigrees" \
-    "($(wc -l < pre-all.pre) persons pre-MAKEPED) and every marker, multipoint on the first" \
-    "$(wc -l < some.ids) ($(tr '\n' ' ' < some.ids), $(wc -l < pre-some.pre) persons) and the" \
-    "markers of only3.txt; fastest of" \
-    "$repeats; processor seconds"
-printf "%-12s %-10s %10s %8s %10s %8s %s\n" analysis form today ratio now ratio numbers
 failed=0
-for analysis in twopoint multipoint; do
-    result=orlex_singlepoint.out
-    [ "$analysis" = multipoint ] && result=orlex_multipoint.out
-    for side in today now; do
-        best=
-        for form in $forms; do
-            t=$(fastest "times/$side.$form.$analysis")
-            eval "${side}_$form=\$t"
-            best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
+if [ "${WINDOW_ONLY:-0}" != 1 ]; then
+    echo "Data: $data/kelvin_pedpost.dat, two-point on all $(wc -l < all.ids) pedigrees" \
+        "($(wc -l < pre-all.pre) persons pre-MAKEPED) and every marker, multipoint on the first" \
+        "$(wc -l < some.ids) ($(tr '\n' ' ' < some.ids), $(wc -l < pre-some.pre) persons) and the" \
+        "markers of only3.txt; fastest of" \
+        "$repeats; processor seconds"
+    printf "%-12s %-10s %10s %8s %10s %8s %s\n" analysis form today ratio now ratio numbers
+    for analysis in twopoint multipoint; do
+        result=orlex_singlepoint.out
+        [ "$analysis" = multipoint ] && result=orlex_multipoint.out
+        for side in today now; do
+            best=
+            for form in $forms; do
+                t=$(fastest "times/$side.$form.$analysis")
+                eval "${side}_$form=\$t"
+                best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
+            done
+            eval "${side}_best=\$best"
         done
-        eval "${side}_best=\$best"
+        for form in $forms; do
+            eval "t0=\$today_$form; t1=\$now_$form"
+            r0=$(awk -v t="$t0" -v b="$today_best" 'BEGIN { printf "%.2f", t / b }')
+            r1=$(awk -v t="$t1" -v b="$now_best" 'BEGIN { printf "%.2f", t / b }')
+            if same_numbers "run-today-$form-$analysis/$result" "run-now-$form-$analysis/$result"; then
+                numbers=same
+            else
+                numbers=DIFFERENT
+                failed=1
+            fi
+            printf "%-12s %-10s %10.2f %8s %10.2f %8s %s\n" "$analysis" "$form" "$t0" "$r0" "$t1" \
+                "$r1" "$numbers"
+            if awk -v r="$r1" 'BEGIN { exit !(r > 1.1) }'; then
+                failed=1
+            fi
+        done
     done
-    for form in $forms; do
-        eval "t0=\$today_$form; t1=\$now_$form"
-        r0=$(awk -v t="$t0" -v b="$today_best" 'BEGIN { printf "%.2f", t / b }')
-        r1=$(awk -v t="$t1" -v b="$now_best" 'BEGIN { printf "%.2f", t / b }')
-        if same_numbers "run-today-$form-$analysis/$result" "run-now-$form-$analysis/$result"; then
-            numbers=same
-        else
-            numbers=DIFFERENT
-            failed=1
-        fi
-        printf "%-12s %-10s %10.2f %8s %10.2f %8s %s\n" "$analysis" "$form" "$t0" "$r0" "$t1" \
-            "$r1" "$numbers"
-        if awk -v r="$r1" 'BEGIN { exit !(r > 1.1) }'; then
-            failed=1
-        fi
-    done
-done
-echo "Load after the forms: $(cat /proc/loadavg)"
+    echo "Load after the forms: $(cat /proc/loadavg)"
+fi
 
 # --- 2. the whole set's first window ------------------------------------------
 # The engine inputs of each build's multipoint run on the published file: the
@@ -211,22 +217,32 @@ cmp -s capture/today/datafile.dat capture/now/datafile.dat || {
     echo "the builds give the engine different datafiles" >&2
     exit 1
 }
-# Both files hold the same lines but for the proband column; the window's
-# time differs only in the pedigrees whose start moved, so those alone are
-# timed (each pedigree's likelihood is computed apart from the others').
-paste capture/today/pedfile.dat capture/now/pedfile.dat | awk -F '\t' '{
-    n = NF / 2; for (c = 1; c <= n; c++) if (c != 9 && $c != $(c + n)) bad = 1
-    if ($9 != $(9 + n)) print $1 > "moved.ids" }
-    END { exit bad }' || {
-    echo "the builds give the engine pedigree files that differ beyond the proband column" >&2
-    exit 1
-}
-touch moved.ids
+# The start before any was chosen: the published file's proband column.
+mkdir -p capture/given
+cp capture/today/datafile.dat capture/given/
+awk -F '\t' 'BEGIN { OFS = "\t" }
+    NR == FNR { split($0, w, " "); given[w[1] " " w[2]] = w[9]; next }
+    { $9 = given[$1 " " $2]; print }' "$data/kelvin_pedpost.dat" capture/today/pedfile.dat \
+    > capture/given/pedfile.dat
+# The files hold the same lines but for the proband column; the window's time
+# differs only in the pedigrees whose start moved, so those alone are timed
+# (each pedigree's likelihood is computed apart from the others').
+sides="given today now"
+: > moved.ids
+for a in given today; do
+    paste "capture/$a/pedfile.dat" capture/now/pedfile.dat | awk -F '\t' '{
+        n = NF / 2; for (c = 1; c <= n; c++) if (c != 9 && $c != $(c + n)) bad = 1
+        if ($9 != $(9 + n)) print $1 >> "moved.ids" }
+        END { exit bad }' || {
+        echo "the engine pedigree files differ beyond the proband column ($a, now)" >&2
+        exit 1
+    }
+done
 sort -u moved.ids -o moved.ids
 moved=$(wc -l < moved.ids)
 r=0
 while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
-    for side in today now; do
+    for side in $sides; do
         rm -rf "engine-$side"
         mkdir "engine-$side"
         cp "capture/$side/datafile.dat" "engine-$side/"
@@ -236,27 +252,35 @@ while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
             bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) &
     done
     wait
-    for side in today now; do
+    for side in $sides; do
+        # A run that ended early leaves no totals: its time is no measurement.
+        grep -q TOTALS "engine-$side/outfile.dat" || {
+            echo "the engine run of the window failed ($side)" >&2
+            exit 1
+        }
         awk '{ print $2 }' "engine-$side/t" >> "times/$side.window"
     done
     r=$((r + 1))
 done
-echo "Whole set ($(wc -l < all.ids) pedigrees, first window): the engine files of both builds" \
-    "differ only in the start of $moved pedigrees ($(tr '\n' ' ' < moved.ids)); those alone:"
+echo "Whole set ($(wc -l < all.ids) pedigrees, first window): the engine files differ only in" \
+    "the start of $moved pedigrees ($(tr '\n' ' ' < moved.ids)); those alone, linkmaporlex" \
+    "processor seconds, fastest of $repeats:"
 if [ "$moved" -gt 0 ]; then
-    t0=$(fastest times/today.window)
     t1=$(fastest times/now.window)
-    if same_numbers engine-today/outfile.dat engine-now/outfile.dat; then
-        numbers=same
-    else
-        numbers=DIFFERENT
-        failed=1
-    fi
-    awk -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
-        printf "linkmaporlex today %.2f s, now %.2f s, now / today %.3f; likelihoods %s\n", a, b, b / a, n }'
-    if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
-        failed=1
-    fi
+    for side in given today; do
+        t0=$(fastest "times/$side.window")
+        if same_numbers "engine-$side/outfile.dat" engine-now/outfile.dat; then
+            numbers=same
+        else
+            numbers=DIFFERENT
+            failed=1
+        fi
+        awk -v s="$side" -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
+            printf "%-6s %.2f s, now %.2f s, now / %s %.3f; likelihoods %s\n", s, a, b, s, b / a, n }'
+        if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
+            failed=1
+        fi
+    done
 fi
 echo "Load after the window: $(cat /proc/loadavg)"
 
@@ -265,7 +289,7 @@ echo "Load after the window: $(cat /proc/loadavg)"
 # callgrind's count of the engine's instructions does not. Each build's and
 # form's first two-point engine run on the subset (the stand-in keeps its
 # inputs and ends the run), counted. With valgrind missing, skipped.
-if command -v valgrind > /dev/null; then
+if [ "${WINDOW_ONLY:-0}" != 1 ] && command -v valgrind > /dev/null; then
     capturing_stand_in mlinkorlex
     for side in today now; do
         bin=$build/bin

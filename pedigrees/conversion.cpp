@@ -195,6 +195,9 @@ bool Pedigrees::break_loops(bool jointProgram, bool verboseOutput) {
     }
     // Loop breaking adds persons, so the start of a looped pedigree's walk
     // is chosen among the persons of the broken pedigree.
+    // The file's lines end in the alleles of the markers it was written with.
+    const std::size_t markers =
+        markerColumns.empty() ? static_cast<std::size_t>(markerCount) : markerColumns.size();
     return copy_file(engine_file::lpedfile, engine_file::pedfile) &&
-           chooseWalkStartsInFile(engine_file::pedfile);
+           chooseWalkStartsInFile(engine_file::pedfile, markers);
 }

@@ -263,9 +263,37 @@ void Pedigrees::pedigreeRecursion(const Pedigree* root, PedigreeFileWriting& wri
     });
 }
 
+// Calls visit with each allele of the person's genotypes (two per marker
+// column of the file, "0" for an untyped marker) as the file gives them.
+template <typename Visit>
+static void forEachMarkerAllele(const RBTree<Marker>* genotypes, const PedigreeFileWriting& writing,
+                                Visit visit) {
+    static const std::string untyped = "0";
+    // Each column is one look-up in a table, so a file of one marker costs
+    // time in proportion to the persons, whatever the number of markers.
+    for (const PedigreeFileWriting::MarkerColumn& column : writing.markerColumns) {
+        const Marker* genotype = nullptr;
+        if (genotypes != nullptr) {
+            genotype = column.numbered ? genotypes->findNumbered(column.number, column.key)
+                                       : genotypes->find(column.key);
+        }
+        if (genotype == nullptr) {
+            visit(untyped);
+            visit(untyped);
+        } else if (column.newNames) {
+            visit(column.newName(genotype->alleles[0]));
+            visit(column.newName(genotype->alleles[1]));
+        } else {
+            visit(genotype->alleles[0]);
+            visit(genotype->alleles[1]);
+        }
+    }
+}
+
 // Where the engine starts the pedigree's walk: order.size() for the start
 // the persons give, as for persons without the pointer columns.
-static std::size_t walkStart(const std::vector<const Person*>& order) {
+static std::size_t walkStart(const std::vector<const Person*>& order,
+                             const PedigreeFileWriting& writing) {
     const bool pointerColumns = std::none_of(order.begin(), order.end(), [](const Person* person) {
         return person->firstOffspringId == "-999";
     });
@@ -275,9 +303,13 @@ static std::size_t walkStart(const std::vector<const Person*>& order) {
     std::vector<WalkPerson> persons;
     persons.reserve(order.size());
     std::transform(
-        order.begin(), order.end(), std::back_inserter(persons),
-        [](const Person* person) -> WalkPerson {
-            return {person->personId, person->fatherId, person->motherId, person->probandStatus};
+        order.begin(), order.end(), std::back_inserter(persons), [&writing](const Person* person) {
+            WalkPerson walker{
+                person->personId, person->fatherId, person->motherId, person->probandStatus, {}};
+            forEachMarkerAllele(
+                person->getMarkerTree(), writing,
+                [&walker](const std::string& allele) { walker.alleles.emplace_back(allele); });
+            return walker;
         });
     return chooseWalkStart(persons);
 }
@@ -301,7 +333,7 @@ void Pedigrees::personRecursion(const RBTree<Person>* persons, PedigreeFileWriti
         std::stable_sort(order.begin(), order.end(), numericLess);
     }
     ColumnText& text = writing.text;
-    const std::size_t start = walkStart(order);
+    const std::size_t start = walkStart(order, writing);
     static const std::string startMark = "1";
     static const std::string noMark = "0";
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -358,25 +390,8 @@ void Pedigrees::phenotypeRecursion(const RBTree<Phenotype>* phenotypes,
 
 void Pedigrees::markerRecursion(const RBTree<Marker>* genotypes, PedigreeFileWriting& writing) {
     ColumnText& text = writing.text;
-    const auto add = [&text](const std::string& allele) { text.add(allele, ' '); };
-    // Each column is one look-up in a table, so a file of one marker costs
-    // time in proportion to the persons, whatever the number of markers.
-    for (const PedigreeFileWriting::MarkerColumn& column : writing.markerColumns) {
-        const Marker* genotype = nullptr;
-        if (genotypes != nullptr) {
-            genotype = column.numbered ? genotypes->findNumbered(column.number, column.key)
-                                       : genotypes->find(column.key);
-        }
-        if (genotype == nullptr) {
-            text.add("0 0 ");
-        } else if (column.newNames) {
-            add(column.newName(genotype->alleles[0]));
-            add(column.newName(genotype->alleles[1]));
-        } else {
-            add(genotype->alleles[0]);
-            add(genotype->alleles[1]);
-        }
-    }
+    forEachMarkerAllele(genotypes, writing,
+                        [&text](const std::string& allele) { text.add(allele, ' '); });
 }
 
 const std::string& Pedigrees::getNewAlleleName(const std::string& allele, const MarkerInfo* info) {

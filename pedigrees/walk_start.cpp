@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -13,17 +14,19 @@ namespace {
 
 constexpr int none = -1;
 
-// The families peeled down onto a child, then the families peeled up onto a
-// parent whose spouse has parents: the two kinds of step that cost the
-// engine the full genotype lists of both parents.
-using PeelCost = std::pair<int, int>;
+// What a start costs the engine: the estimated work of the families of
+// several children (the pairs of parental genotypes that the children in
+// each step leave possible, times the children), the families peeled down
+// onto a child, and those peeled up onto a parent whose spouse has parents.
+struct StartCost {
+    double work = 0;
+    int down = 0;
+    int upOntoMarried = 0;
 
-PeelCost operator+(const PeelCost& a, const PeelCost& b) {
-    return {a.first + b.first, a.second + b.second};
-}
-PeelCost operator-(const PeelCost& a, const PeelCost& b) {
-    return {a.first - b.first, a.second - b.second};
-}
+    StartCost operator+(const StartCost& other) const {
+        return {work + other.work, down + other.down, upOntoMarried + other.upOntoMarried};
+    }
+};
 
 struct NuclearFamily {
     int father = none;
@@ -79,16 +82,19 @@ class PedigreeGraph {
             }
             families_.back().children.push_back(child);
         }
+        countGenotypes(persons);
+        countTypedDescendants();
         return true;
     }
 
     std::size_t personCount() const { return founder_.size(); }
     bool isFounder(std::size_t person) const { return founder_[person]; }
+    double genotypeCount(std::size_t person) const { return genotypes_[person]; }
 
     // The cost of each person as the start, or an empty list when the
     // persons and families do not form one tree: the walk's order is then
     // not what this estimate assumes, and the engine keeps the given start.
-    std::vector<PeelCost> startCosts() const {
+    std::vector<StartCost> startCosts() const {
         const int persons = static_cast<int>(personCount());
         const int nodes = persons + static_cast<int>(families_.size());
         // Persons are nodes 0 .. persons - 1, families the nodes after them.
@@ -106,10 +112,33 @@ class PedigreeGraph {
             return {};
         }
 
-        // Breadth first from person 0; via is the node each node was reached from.
-        std::vector<int> via(static_cast<std::size_t>(nodes), none);
-        std::vector<int> order{0};
-        via[0] = 0;
+        if (const std::vector<int> fromFirst = reachedFrom(links, 0);
+            std::find(fromFirst.begin(), fromFirst.end(), none) != fromFirst.end()) {
+            return {};
+        }
+
+        // Each family is peeled onto its member nearest the start, the node
+        // it is reached from on the way out from the start. Each start's sum
+        // is taken afresh in family order, so that starts of equal cost get
+        // equal sums.
+        std::vector<StartCost> cost(personCount());
+        for (int start = 0; start < persons; ++start) {
+            const std::vector<int> from = reachedFrom(links, start);
+            StartCost& sum = cost[static_cast<std::size_t>(start)];
+            for (std::size_t f = 0; f < families_.size(); ++f) {
+                sum = sum + stepCost(f, from[static_cast<std::size_t>(persons) + f]);
+            }
+        }
+        return cost;
+    }
+
+  private:
+    // The node each node of the tree is reached from, breadth first from
+    // start; none for nodes not reached.
+    static std::vector<int> reachedFrom(const std::vector<std::vector<int>>& links, int start) {
+        std::vector<int> via(links.size(), none);
+        std::vector<int> order{start};
+        via[static_cast<std::size_t>(start)] = start;
         for (std::size_t next = 0; next < order.size(); ++next) {
             for (const int linked : links[static_cast<std::size_t>(order[next])]) {
                 if (via[static_cast<std::size_t>(linked)] == none) {
@@ -118,46 +147,135 @@ class PedigreeGraph {
                 }
             }
         }
-        if (order.size() != static_cast<std::size_t>(nodes)) {
-            return {};
-        }
-
-        // Each family is peeled onto its member nearest the start, so moving
-        // the start across one family changes that family's step alone.
-        std::vector<PeelCost> cost(personCount());
-        for (std::size_t f = 0; f < families_.size(); ++f) {
-            cost[0] = cost[0] + peelCost(f, via[persons + f]);
-        }
-        for (const int node : order) {
-            if (node == 0 || node >= persons) {
-                continue;
-            }
-            const int family = via[static_cast<std::size_t>(node)];
-            const std::size_t f = static_cast<std::size_t>(family - persons);
-            const int from = via[static_cast<std::size_t>(family)];
-            cost[static_cast<std::size_t>(node)] =
-                cost[static_cast<std::size_t>(from)] - peelCost(f, from) + peelCost(f, node);
-        }
-        return cost;
+        return via;
     }
 
-  private:
     static std::vector<int> members(const NuclearFamily& family) {
         std::vector<int> all{family.father, family.mother};
         all.insert(all.end(), family.children.begin(), family.children.end());
         return all;
     }
 
-    // The step that peels family f onto its member onto.
-    PeelCost peelCost(std::size_t f, int onto) const {
-        const NuclearFamily& family = families_[f];
-        if (onto != family.father && onto != family.mother) {
-            return {1, 0};
+    // Each person's count of multi-marker genotypes as the engine lists
+    // them: a typed marker known up to phase, an untyped one any pair of the
+    // alleles the pedigree holds there (the engine lumps the alleles nobody
+    // carries into one).
+    void countGenotypes(const std::vector<WalkPerson>& persons) {
+        const auto fewest = std::min_element(persons.begin(), persons.end(),
+                                             [](const WalkPerson& a, const WalkPerson& b) {
+                                                 return a.alleles.size() < b.alleles.size();
+                                             });
+        const std::size_t markers = fewest == persons.end() ? 0 : fewest->alleles.size() / 2;
+        const auto typedAt = [](const WalkPerson& person, std::size_t marker) {
+            return person.alleles[2 * marker] != "0" || person.alleles[2 * marker + 1] != "0";
+        };
+        typed_.assign(persons.size(), false);
+        genotypes_.assign(persons.size(), 1.0);
+        for (std::size_t marker = 0; marker < markers; ++marker) {
+            std::set<std::string_view> alleles;
+            bool untyped = false;
+            for (const WalkPerson& person : persons) {
+                if (typedAt(person, marker)) {
+                    alleles.insert(
+                        person.alleles.begin() + static_cast<std::ptrdiff_t>(2 * marker),
+                        person.alleles.begin() + static_cast<std::ptrdiff_t>(2 * marker + 2));
+                } else {
+                    untyped = true;
+                }
+            }
+            alleles.erase("0");
+            const double kinds = static_cast<double>(alleles.size() + (untyped ? 1 : 0));
+            for (std::size_t i = 0; i < persons.size(); ++i) {
+                const bool typedHere = typedAt(persons[i], marker);
+                typed_[i] = typed_[i] || typedHere;
+                genotypes_[i] *= typedHere ? 2.0 : kinds * (kinds + 1) / 2;
+            }
         }
-        const int spouse = onto == family.father ? family.mother : family.father;
-        return {0, founder_[static_cast<std::size_t>(spouse)] ? 0 : 1};
     }
 
+    // The typed descendants of each person, counted from children up to
+    // their parents.
+    void countTypedDescendants() {
+        typedBelow_.assign(personCount(), 0);
+        std::vector<int> typedThrough(families_.size(), 0);
+        std::vector<int> parentalFamily(personCount(), none);
+        std::vector<std::size_t> familiesLeft(personCount(), 0);
+        std::vector<std::size_t> childrenLeft(families_.size(), 0);
+        for (std::size_t f = 0; f < families_.size(); ++f) {
+            ++familiesLeft[static_cast<std::size_t>(families_[f].father)];
+            ++familiesLeft[static_cast<std::size_t>(families_[f].mother)];
+            childrenLeft[f] = families_[f].children.size();
+            for (const int child : families_[f].children) {
+                parentalFamily[static_cast<std::size_t>(child)] = static_cast<int>(f);
+            }
+        }
+        std::vector<std::size_t> counted;
+        for (std::size_t i = 0; i < personCount(); ++i) {
+            if (familiesLeft[i] == 0) {
+                counted.push_back(i);
+            }
+        }
+        for (std::size_t next = 0; next < counted.size(); ++next) {
+            const std::size_t child = counted[next];
+            const int f = parentalFamily[child];
+            if (f == none) {
+                continue;
+            }
+            const auto family = static_cast<std::size_t>(f);
+            typedThrough[family] += typedBelow_[child] + (typed_[child] ? 1 : 0);
+            if (--childrenLeft[family] > 0) {
+                continue;
+            }
+            for (const int parent : {families_[family].father, families_[family].mother}) {
+                const auto at = static_cast<std::size_t>(parent);
+                typedBelow_[at] += typedThrough[family];
+                if (--familiesLeft[at] == 0) {
+                    counted.push_back(at);
+                }
+            }
+        }
+    }
+
+    // The step that peels family f onto its member onto. A family of one
+    // child is peeled in time linear in the genotype lists; a larger one
+    // passes over the pairs of its parents' genotypes that the children in
+    // the step leave possible: all children when peeled onto a parent, the
+    // others when peeled onto a child. A typed child rules out nearly all
+    // pairs, an untyped one with typed descendants some, another none.
+    StartCost stepCost(std::size_t f, int onto) const {
+        const NuclearFamily& family = families_[f];
+        const bool ontoParent = onto == family.father || onto == family.mother;
+        StartCost cost;
+        if (family.children.size() > 1) {
+            cost.work = genotypes_[static_cast<std::size_t>(family.father)] *
+                        genotypes_[static_cast<std::size_t>(family.mother)] *
+                        static_cast<double>(family.children.size());
+            for (const int child : family.children) {
+                if (child != onto) {
+                    cost.work *= pairsLeftBy(static_cast<std::size_t>(child));
+                }
+            }
+        }
+        if (!ontoParent) {
+            cost.down = 1;
+        } else {
+            const int spouse = onto == family.father ? family.mother : family.father;
+            cost.upOntoMarried = founder_[static_cast<std::size_t>(spouse)] ? 0 : 1;
+        }
+        return cost;
+    }
+
+    // The share of its parents' genotype pairs that a child in a step
+    // leaves possible.
+    double pairsLeftBy(std::size_t child) const {
+        constexpr double typedChild = 0.01;
+        constexpr double typedDescendants = 0.2;
+        return typed_[child] ? typedChild : typedBelow_[child] > 0 ? typedDescendants : 1.0;
+    }
+
+    std::vector<bool> typed_;
+    std::vector<double> genotypes_;
+    std::vector<int> typedBelow_;
     std::vector<bool> founder_;
     std::vector<NuclearFamily> families_;
 };
@@ -177,16 +295,30 @@ std::size_t chooseWalkStart(const std::vector<WalkPerson>& persons) {
     if (!graph.build(persons)) {
         return unchosen;
     }
-    const std::vector<PeelCost> cost = graph.startCosts();
+    const std::vector<StartCost> cost = graph.startCosts();
     if (cost.empty()) {
         return unchosen;
     }
+    const auto eligible = [&persons](std::size_t i) {
+        return !isLoopBreakerMark(persons[i].proband);
+    };
+    double least = -1;
+    for (std::size_t i = 0; i < persons.size(); ++i) {
+        if (eligible(i) && (least < 0 || cost[i].work < least)) {
+            least = cost[i].work;
+        }
+    }
+    // Work within rounding of the least is equal work; among equals, the
+    // start of the fewest genotypes, since the engine ends the walk with a
+    // pass over them.
     const auto rank = [&](std::size_t i) {
-        return std::make_tuple(cost[i], !graph.isFounder(i), i);
+        return std::make_tuple(graph.genotypeCount(i), cost[i].down, cost[i].upOntoMarried,
+                               !graph.isFounder(i), i);
     };
     std::size_t best = unchosen;
     for (std::size_t i = 0; i < persons.size(); ++i) {
-        if (!isLoopBreakerMark(persons[i].proband) && (best == unchosen || rank(i) < rank(best))) {
+        if (eligible(i) && cost[i].work <= least * (1 + 1e-9) &&
+            (best == unchosen || rank(i) < rank(best))) {
             best = i;
         }
     }
@@ -195,13 +327,13 @@ std::size_t chooseWalkStart(const std::vector<WalkPerson>& persons) {
 
 namespace {
 
-// The words of a line of the engine's pedigree file up to the proband column.
 constexpr std::size_t probandColumn = 8;
 
-std::vector<std::string_view> leadingColumns(std::string_view line) {
+// The words of a line of the engine's pedigree file.
+std::vector<std::string_view> columnsOf(std::string_view line) {
     std::vector<std::string_view> columns;
     std::size_t at = 0;
-    while (columns.size() <= probandColumn) {
+    while (true) {
         at = line.find_first_not_of(" \t\r", at);
         if (at == std::string_view::npos) {
             break;
@@ -215,7 +347,7 @@ std::vector<std::string_view> leadingColumns(std::string_view line) {
 
 }  // namespace
 
-bool chooseWalkStartsInFile(const std::string& fileName) {
+bool chooseWalkStartsInFile(const std::string& fileName, std::size_t markerCount) {
     std::ifstream in(fileName);
     std::ostringstream read;
     if (in) {
@@ -227,12 +359,12 @@ bool chooseWalkStartsInFile(const std::string& fileName) {
     }
     const std::string text = read.str();
 
-    // Each line's leading columns; a pedigree is a run of lines of one id.
+    // Each line's columns; a pedigree is a run of lines of one id.
     std::vector<std::vector<std::string_view>> lines;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string_view line(text.data() + at, end - at);
-        lines.push_back(leadingColumns(line));
+        lines.push_back(columnsOf(line));
         if (!lines.back().empty() && lines.back().size() <= probandColumn) {
             return true;  // not a file of pointer columns: the engine is given it as it is
         }
@@ -247,7 +379,13 @@ bool chooseWalkStartsInFile(const std::string& fileName) {
         std::vector<WalkPerson> persons;
         while (last < lines.size() && !lines[last].empty() && lines[last][0] == lines[first][0]) {
             const auto& columns = lines[last++];
-            persons.push_back({columns[1], columns[2], columns[3], columns[probandColumn]});
+            // The alleles end the line; a line too short for them leaves them out.
+            const std::size_t alleles = 2 * markerCount;
+            persons.push_back(
+                {columns[1], columns[2], columns[3], columns[probandColumn],
+                 columns.size() > probandColumn + alleles
+                     ? std::vector<std::string_view>(columns.end() - alleles, columns.end())
+                     : std::vector<std::string_view>{}});
         }
         const std::size_t start = chooseWalkStart(persons);
         for (std::size_t i = 0; start != persons.size() && i < persons.size(); ++i) {

@@ -5,12 +5,13 @@
 //
 // The engine starts at the person whose proband column holds 1 (or at the
 // pedigree's first line) and peels every nuclear family onto the member
-// nearest that start. A family peeled up onto a parent whose spouse is a
-// founder is cheap; one peeled down onto a child, or up onto a parent whose
-// spouse has parents, costs the full genotype lists of both parents. On the
-// published chromosome-19 pedigrees, starting at the first person (a typed
-// child in most) or at the first founder cost 1.35x the time of starting
-// where the fewest families are peeled down, with equal likelihoods.
+// nearest that start. A family of one child costs little either way; one of
+// more children costs a pass over the pairs of the parents' genotypes that
+// the children in the step leave possible, and a child onto whom its family
+// is peeled is not in the step. Leaving a typed child out, or an untyped one
+// whose descendants are typed, while the others in the step are uninformative
+// made a start cost up to 1.9x the engine instructions of the cheapest on
+// the published chromosome-19 pedigrees, with equal likelihoods.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,11 +23,17 @@ struct WalkPerson {
     std::string_view father;  // "0" for a founder
     std::string_view mother;
     std::string_view proband;  // 0, 1, or 2 and up for a loop-breaker copy
+    // The marker alleles the engine is given, two per marker; "0" untyped.
+    std::vector<std::string_view> alleles;
 };
 
 // The position in persons (one pedigree, in file order) of the person whose
-// start peels the fewest families down, then the fewest up onto a parent
-// with a non-founder spouse; among equals a founder, then the first in the
+// start leaves the engine the least work by its estimate: over the families
+// of two and more children, the parents' genotype counts times the children
+// times the share of parental pairs the children in the step leave
+// possible. Among equal work: the start of the fewest genotypes, then the one
+// that peels the fewest families down onto a child, then the fewest up onto
+// a parent with a non-founder spouse; then a founder, then the first in the
 // file. Loop-breaker copies keep their mark and are never chosen.
 // persons.size() where no start is chosen and the pedigree goes to the
 // engine as given: a parent id that names nobody of the pedigree, persons
@@ -38,8 +45,9 @@ std::size_t chooseWalkStart(const std::vector<WalkPerson>& persons);
 bool isLoopBreakerMark(std::string_view probandStatus);
 
 // Sets the proband column of every pedigree of the engine pedigree file to
-// its chosen start, in place; for the file that loop breaking rewrote. False,
-// after an "Error: " line naming the file, when it cannot be read or written.
-bool chooseWalkStartsInFile(const std::string& fileName);
+// its chosen start, in place; for the file that loop breaking rewrote, whose
+// lines end in the alleles of markerCount markers. False, after an "Error: "
+// line naming the file, when it cannot be read or written.
+bool chooseWalkStartsInFile(const std::string& fileName, std::size_t markerCount);
 
 #endif

@@ -23,14 +23,14 @@ using test_support::writeText;
 
 namespace {
 
-// Lines "id father mother proband" of one pedigree, in file order.
+// Lines "id father mother proband [alleles...]" of one pedigree, in file order.
 std::vector<WalkPerson> walkPersons(const std::vector<std::string>& lines,
                                     std::vector<std::vector<std::string>>& words) {
     words.clear();
     std::transform(lines.begin(), lines.end(), std::back_inserter(words), wordsOf);
     std::vector<WalkPerson> persons;
     for (const auto& w : words) {
-        persons.push_back({w[0], w[1], w[2], w[3]});
+        persons.push_back({w[0], w[1], w[2], w[3], {w.begin() + 4, w.end()}});
     }
     return persons;
 }
@@ -60,6 +60,18 @@ TEST(WalkStartTest, ChoosesTheStartThatPeelsFewestFamiliesDown) {
          {"1 0 0 0", "2 0 0 0", "3 1 2 0", "4 1 2 0", "5 0 0 0", "6 0 0 0", "7 3 5 0", "8 6 4 2",
           "9 7 10 1", "10 0 0 2"},
          "1"},
+        // One marker. From 1, the family of 6 and 7 is peeled onto the typed
+        // 8 with only the untyped 9 beside it: every pair of the untyped
+        // parents' genotypes is passed over. From 6, the family of 1 and 2 is
+        // peeled onto 5 with the typed 3 and 4 beside it. Both starts peel one
+        // family down, the measure the choice once rested on alone.
+        {"a typed child left out of its family's step",
+         {"1 0 0 0 0 0", "2 0 0 0 0 0", "3 1 2 0 1 2", "4 1 2 0 2 3", "5 1 2 0 1 3", "6 0 0 0 0 0",
+          "7 0 0 0 0 0", "8 6 7 0 1 1", "9 6 7 0 0 0", "10 5 8 0 1 3"},
+         "6"},
+        {"equal work: the typed founder, of fewer genotypes",
+         {"1 0 0 0 0 0", "2 0 0 0 1 2", "3 1 2 1 0 0", "4 1 2 0 0 0"},
+         "2"},
         {"an unbroken loop", {"1 0 0 0", "2 0 0 0", "3 1 2 0", "4 1 2 0", "5 3 4 1"}, ""},
         {"two persons not joined", {"1 0 0 1", "2 0 0 0"}, ""},
         {"a parent who is not in the pedigree", {"1 0 0 0", "2 0 0 0", "3 1 9 1"}, ""},
@@ -169,16 +181,16 @@ TEST_F(WalkStartFileTest, LoopBrokenFileGetsItsStartsInPlace) {
                "    7      5      3      4      0      0      0 1  0  1 1\n";
     };
     writeText("pedfile.dat", file("1", "0"));
-    ASSERT_TRUE(chooseWalkStartsInFile("pedfile.dat"));
+    ASSERT_TRUE(chooseWalkStartsInFile("pedfile.dat", 1));
     EXPECT_EQ(readText("pedfile.dat"), file("0", "1"));
 
     // A file without the pointer columns is the engine's to refuse.
     writeText("pedfile.dat", "1 1 0 0 1 2\n");
-    ASSERT_TRUE(chooseWalkStartsInFile("pedfile.dat"));
+    ASSERT_TRUE(chooseWalkStartsInFile("pedfile.dat", 1));
     EXPECT_EQ(readText("pedfile.dat"), "1 1 0 0 1 2\n");
 
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(chooseWalkStartsInFile("missing.dat"));
+    EXPECT_FALSE(chooseWalkStartsInFile("missing.dat", 1));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Unable to read missing.dat!\n");
 }
 
