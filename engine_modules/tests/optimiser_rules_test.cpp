@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"OffTheBoundFromTheUnlinkedLdOptimum", {358, 5, 3, 2, 11, 0.40, 0}, kH3},
         RuleCase{"OffTheTieWhereTheSearchesEndOnIt", {86, 3, 18, 16, 1, 0.10, 33}, kH2},
         RuleCase{"OnOtherAllelesAgainWhileThatGains", {244, 6, 8, 17, 2, 0.40, 0}, kH2},
+        RuleCase{"OnOtherAllelesKeepsASmallGain", {14226, 3, 12, 7, 1, 0.50, 4}, kH3},
         RuleCase{"RunnerUpAsTheDependentAllele", {158, 5, 3, 17, 3, 0.5, 0}, kH3},
         RuleCase{"LooseRestarts", {124, 6, 3, 2, 1, 0.05, 0}, kH2, 380},
         RuleCase{"RestartWhereTheDependentAlleleChanged", {329, 6, 18, 17, 6, 0.05, 0}, kH2},
@@ -80,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"MarkerFrequenciesPolishedInFrequencies", {161, 3, 11, 13, 11, 0.20, 0}, kH0, 16},
         RuleCase{"ShareStep", {84, 6, 14, 17, 13, 0.15, 0}, kH3, 1050},
         RuleCase{"StartsAtTheTiedOptimumDropped", {5, 2, 28, 10, 2, 0.30, 0}, kH3, 190},
-        RuleCase{"LookOnlyAfterAnInsideEnd", {275, 2, 8, 8, 13, 0.5, 12}, kH1, 56}),
+        RuleCase{"LookOnlyAfterAnInsideEnd", {275, 2, 8, 8, 13, 0.5, 12}, kH1, 56},
+        RuleCase{"NoLookWithConditionalsOfItsOwn", {1133, 2, 4, 6, 0, 0.50, 0}, kH3, 125},
+        RuleCase{"PolishOfTheRivalsOfTheBestLooseOptimum", {2321, 3, 3, 4, 9, 0.30, 0}, kH3}),
     nameOf);
 
 }  // namespace
