@@ -191,7 +191,9 @@ fi
 
 # --- 2. the whole set's first window ------------------------------------------
 # The engine inputs of each build's multipoint run on the published file: the
-# stand-in keeps them and ends the run.
+# stand-in keeps them and ends the run. One job at a time, so that the inputs
+# kept are the first trait position's, not those of whichever side-by-side
+# job ended last.
 mkdir -p capture/bin
 # A stand-in for the engine program that keeps its inputs in $CAPTURE and
 # ends the run.
@@ -205,8 +207,8 @@ for side in today now; do
     [ "$side" = today ] && bin=$before/bin
     mkdir -p "capture/$side" "window-$side"
     (cd "window-$side" && CAPTURE="$work/capture/$side" \
-        PATH="$work/capture/bin:$bin:$engine:$PATH" "$bin/orlex" --multipoint --wsize 3 \
-        --steps 2 --post --ped "$data/kelvin_pedpost.dat" --map "$data/chr19.map" \
+        PATH="$work/capture/bin:$bin:$engine:$PATH" "$bin/orlex" --threads 1 --multipoint \
+        --wsize 3 --steps 2 --post --ped "$data/kelvin_pedpost.dat" --map "$data/chr19.map" \
         --model "$data/dom.model" --onlymarkers "$data/only3.txt" > orlex.log 2>&1) || true
     [ -s "capture/$side/pedfile.dat" ] || {
         echo "no engine input captured ($side)" >&2
