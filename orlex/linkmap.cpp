@@ -391,6 +391,8 @@ std::unique_ptr<LinkmapLikelihoods> Linkmap::readTraitPosition(
         if (problem.empty()) {
             return position;
         }
+        // A datafile cut short by a full disk reads as other places.
+        reportFullEngineDisk();
         std::cout << "Error: " << engine_file::outfile << " for the window " << windowKeyOf(names)
                   << "(trait position " << traitPosition << ") " << problem << std::endl;
         return nullptr;
