@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,4 +67,17 @@ bool finishTextFile(File& file, const std::string& fileName, const std::string& 
         return false;
     }
     return true;
+}
+
+std::optional<std::string> readTextFile(const std::string& fileName) {
+    std::ifstream in(fileName);
+    std::ostringstream read;
+    if (in) {
+        read << in.rdbuf();
+    }
+    if (!in || in.bad()) {
+        std::cout << "Error: Unable to read " << fileName << "!" << std::endl;
+        return std::nullopt;
+    }
+    return read.str();
 }

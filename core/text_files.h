@@ -1,6 +1,7 @@
 // Whole text files written, or copied, in one piece.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class File;
@@ -9,6 +10,9 @@ class File;
 // printed for each). False, with a message, when either file cannot be
 // opened, read or written.
 bool copy_file(const char* source, const char* destination);
+// The whole text of the file; nullopt, after "Error: Unable to read <name>!",
+// when it cannot be read.
+std::optional<std::string> readTextFile(const std::string& fileName);
 // Writes the text as the whole new content of the file. False, after an
 // "Error: " line naming the file ("Unable to open <name> for writing!" or
 // "Unable to write <name>!"), when it cannot be opened, or when writing or

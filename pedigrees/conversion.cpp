@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -188,16 +189,53 @@ bool Pedigrees::break_loops(bool jointProgram, bool verboseOutput) {
     if (!removeStaleFile(engine_file::lpedfile)) {
         return false;
     }
-    const std::string command = std::string(jointProgram ? "unknownvant" : "unknownorlex") + " -l ";
-    if (const EngineRun run = runEngineCommand(command, verboseOutput); run.status != 0) {
-        printEngineErrorBox("Error in breaking loops with UNKNOWN...", command, run, verboseOutput);
-        return false;
-    }
-    // Loop breaking adds persons, so the start of a looped pedigree's walk
-    // is chosen among the persons of the broken pedigree.
     // The file's lines end in the alleles of the markers it was written with.
     const std::size_t markers =
         markerColumns.empty() ? static_cast<std::size_t>(markerCount) : markerColumns.size();
-    return copy_file(engine_file::lpedfile, engine_file::pedfile) &&
-           chooseWalkStartsInFile(engine_file::pedfile, markers);
+    // UNKNOWN is given the pedigrees that may close a loop alone: it leaves
+    // the others as they are, and on the chromosome-19 set its search over
+    // all of them cost a tenth of each marker's two-point time. Without such
+    // a pedigree (the loop breaking forced), it is given the whole file, and
+    // without the file, the engine's own message says so.
+    const std::optional<std::string> written =
+        isRegularFile(engine_file::pedfile) ? readTextFile(engine_file::pedfile) : std::string();
+    if (!written) {
+        return false;
+    }
+    const std::string looped = loopedPedigreeLines(*written);
+    const bool apart = !looped.empty();
+    if (apart && !writeTextFile(engine_file::pedfile, looped)) {
+        return false;
+    }
+    const auto restore = [&written, apart] {
+        if (apart) {
+            writeTextFile(engine_file::pedfile, *written);
+        }
+        return false;
+    };
+    const std::string command = std::string(jointProgram ? "unknownvant" : "unknownorlex") + " -l ";
+    if (const EngineRun run = runEngineCommand(command, verboseOutput); run.status != 0) {
+        printEngineErrorBox("Error in breaking loops with UNKNOWN...", command, run, verboseOutput);
+        return restore();
+    }
+    // Loop breaking adds persons, so the start of a looped pedigree's walk
+    // is chosen among the persons of the broken pedigree.
+    if (!copy_file(engine_file::lpedfile, engine_file::pedfile) ||
+        !chooseWalkStartsInFile(engine_file::pedfile, markers)) {
+        return restore();
+    }
+    if (!apart) {
+        return true;
+    }
+    const std::optional<std::string> broken = readTextFile(engine_file::pedfile);
+    if (!broken) {
+        return restore();
+    }
+    const std::optional<std::string> whole = withPedigreesReplaced(*written, *broken);
+    if (!whole) {
+        std::cout << "Error: The loop-broken pedigrees in " << engine_file::lpedfile
+                  << " are not those of " << engine_file::pedfile << "!" << std::endl;
+        return restore();
+    }
+    return writeTextFile(engine_file::pedfile, *whole) || restore();
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -39,6 +41,17 @@ class PedigreeGraph {
   public:
     // False when some parent id names nobody of the pedigree.
     bool build(const std::vector<WalkPerson>& persons) {
+        if (!join(persons)) {
+            return false;
+        }
+        countGenotypes(persons);
+        countTypedDescendants();
+        return true;
+    }
+
+    // The persons' nuclear families alone; false when some parent id names
+    // nobody of the pedigree.
+    bool join(const std::vector<WalkPerson>& persons) {
         std::vector<std::pair<std::string_view, int>> byId;
         byId.reserve(persons.size());
         for (std::size_t i = 0; i < persons.size(); ++i) {
@@ -82,12 +95,35 @@ class PedigreeGraph {
             }
             families_.back().children.push_back(child);
         }
-        countGenotypes(persons);
-        countTypedDescendants();
         return true;
     }
 
     std::size_t personCount() const { return founder_.size(); }
+
+    // True when the persons and nuclear families, joined by membership,
+    // close a cycle.
+    bool hasCycle() const {
+        std::vector<int> root(personCount() + families_.size());
+        std::iota(root.begin(), root.end(), 0);
+        const auto rootOf = [&root](int node) {
+            while (root[static_cast<std::size_t>(node)] != node) {
+                node = root[static_cast<std::size_t>(node)];
+            }
+            return node;
+        };
+        for (std::size_t f = 0; f < families_.size(); ++f) {
+            const int node = static_cast<int>(personCount() + f);
+            for (const int member : members(families_[f])) {
+                const int a = rootOf(node);
+                const int b = rootOf(member);
+                if (a == b) {
+                    return true;
+                }
+                root[static_cast<std::size_t>(a)] = b;
+            }
+        }
+        return false;
+    }
     bool isFounder(std::size_t person) const { return founder_[person]; }
     double genotypeCount(std::size_t person) const { return genotypes_[person]; }
 
@@ -112,8 +148,10 @@ class PedigreeGraph {
             return {};
         }
 
-        if (const std::vector<int> fromFirst = reachedFrom(links, 0);
-            std::find(fromFirst.begin(), fromFirst.end(), none) != fromFirst.end()) {
+        std::vector<int> fromFirst;
+        std::vector<int> order;
+        reachedFrom(links, 0, fromFirst, order);
+        if (std::find(fromFirst.begin(), fromFirst.end(), none) != fromFirst.end()) {
             return {};
         }
 
@@ -122,8 +160,9 @@ class PedigreeGraph {
         // is taken afresh in family order, so that starts of equal cost get
         // equal sums.
         std::vector<StartCost> cost(personCount());
+        std::vector<int> from;
         for (int start = 0; start < persons; ++start) {
-            const std::vector<int> from = reachedFrom(links, start);
+            reachedFrom(links, start, from, order);
             StartCost& sum = cost[static_cast<std::size_t>(start)];
             for (std::size_t f = 0; f < families_.size(); ++f) {
                 sum = sum + stepCost(f, from[static_cast<std::size_t>(persons) + f]);
@@ -133,11 +172,13 @@ class PedigreeGraph {
     }
 
   private:
-    // The node each node of the tree is reached from, breadth first from
-    // start; none for nodes not reached.
-    static std::vector<int> reachedFrom(const std::vector<std::vector<int>>& links, int start) {
-        std::vector<int> via(links.size(), none);
-        std::vector<int> order{start};
+    // The node each node of the tree is reached from (via), breadth first
+    // from start; none for nodes not reached. order is room for the walk,
+    // kept by the caller across starts.
+    static void reachedFrom(const std::vector<std::vector<int>>& links, int start,
+                            std::vector<int>& via, std::vector<int>& order) {
+        via.assign(links.size(), none);
+        order.assign(1, start);
         via[static_cast<std::size_t>(start)] = start;
         for (std::size_t next = 0; next < order.size(); ++next) {
             for (const int linked : links[static_cast<std::size_t>(order[next])]) {
@@ -147,7 +188,6 @@ class PedigreeGraph {
                 }
             }
         }
-        return via;
     }
 
     static std::vector<int> members(const NuclearFamily& family) {
@@ -289,6 +329,11 @@ bool isLoopBreakerMark(std::string_view probandStatus) {
            std::stoi(std::string(probandStatus)) > 1;
 }
 
+bool mayCloseLoop(const std::vector<WalkPerson>& persons) {
+    PedigreeGraph graph;
+    return !graph.join(persons) || graph.hasCycle();
+}
+
 std::size_t chooseWalkStart(const std::vector<WalkPerson>& persons) {
     const std::size_t unchosen = persons.size();
     PedigreeGraph graph;
@@ -329,11 +374,12 @@ namespace {
 
 constexpr std::size_t probandColumn = 8;
 
-// The words of a line of the engine's pedigree file.
-std::vector<std::string_view> columnsOf(std::string_view line) {
+// The words of a line of the engine's pedigree file, the first most of them.
+std::vector<std::string_view> columnsOf(std::string_view line,
+                                        std::size_t most = std::string_view::npos) {
     std::vector<std::string_view> columns;
     std::size_t at = 0;
-    while (true) {
+    while (columns.size() < most) {
         at = line.find_first_not_of(" \t\r", at);
         if (at == std::string_view::npos) {
             break;
@@ -345,48 +391,76 @@ std::vector<std::string_view> columnsOf(std::string_view line) {
     return columns;
 }
 
-}  // namespace
+// One pedigree of an engine pedigree file: a run of lines of one id.
+struct PedigreeLines {
+    std::string_view id;
+    std::string_view lines;  // with their line ends
+    std::vector<WalkPerson> persons;
+};
 
-bool chooseWalkStartsInFile(const std::string& fileName, std::size_t markerCount) {
-    std::ifstream in(fileName);
-    std::ostringstream read;
-    if (in) {
-        read << in.rdbuf();
-    }
-    if (!in || in.bad()) {
-        std::cout << "Error: Unable to read " << fileName << "!" << std::endl;
-        return false;
-    }
-    const std::string text = read.str();
-
-    // Each line's columns; a pedigree is a run of lines of one id.
-    std::vector<std::vector<std::string_view>> lines;
+// The pedigrees of an engine pedigree file whose lines end in the alleles of
+// markerCount markers (0 where they are not read), in file order; nullopt
+// for a file without the pointer columns, which the engine is given as it is.
+std::optional<std::vector<PedigreeLines>> pedigreesOf(std::string_view text,
+                                                      std::size_t markerCount) {
+    std::vector<PedigreeLines> pedigrees;
+    bool inPedigree = false;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line(text.data() + at, end - at);
-        lines.push_back(columnsOf(line));
-        if (!lines.back().empty() && lines.back().size() <= probandColumn) {
-            return true;  // not a file of pointer columns: the engine is given it as it is
-        }
-        at = end + 1;
-    }
-
-    std::string result;
-    result.reserve(text.size());
-    std::size_t copied = 0;
-    for (std::size_t first = 0; first < lines.size();) {
-        std::size_t last = first;
-        std::vector<WalkPerson> persons;
-        while (last < lines.size() && !lines[last].empty() && lines[last][0] == lines[first][0]) {
-            const auto& columns = lines[last++];
+        const std::size_t next = std::min(end + 1, text.size());
+        // Without alleles to read, the columns up to the proband's tell all.
+        const std::vector<std::string_view> columns = columnsOf(
+            text.substr(at, end - at), markerCount == 0 ? probandColumn + 1 : std::string_view::npos);
+        if (columns.empty()) {
+            inPedigree = false;  // a blank line ends a pedigree
+        } else if (columns.size() <= probandColumn) {
+            return std::nullopt;
+        } else {
+            if (!inPedigree || pedigrees.back().id != columns[0]) {
+                pedigrees.push_back({columns[0], text.substr(at, 0), {}});
+            }
+            inPedigree = true;
+            PedigreeLines& pedigree = pedigrees.back();
+            pedigree.lines = std::string_view(pedigree.lines.data(),
+                                              static_cast<std::size_t>(text.data() + next -
+                                                                       pedigree.lines.data()));
             // The alleles end the line; a line too short for them leaves them out.
             const std::size_t alleles = 2 * markerCount;
-            persons.push_back(
+            pedigree.persons.push_back(
                 {columns[1], columns[2], columns[3], columns[probandColumn],
                  columns.size() > probandColumn + alleles
                      ? std::vector<std::string_view>(columns.end() - alleles, columns.end())
                      : std::vector<std::string_view>{}});
         }
+        at = next;
+    }
+    return pedigrees;
+}
+
+// The pedigree's id as the engine reads it, a number: leading zeros and
+// blanks aside.
+std::string_view engineId(std::string_view id) {
+    const std::size_t digits = std::min(id.find_first_not_of('0'), id.size() - 1);
+    return id.substr(digits);
+}
+
+}  // namespace
+
+bool chooseWalkStartsInFile(const std::string& fileName, std::size_t markerCount) {
+    const std::optional<std::string> read = readTextFile(fileName);
+    if (!read) {
+        return false;
+    }
+    const std::string& text = *read;
+    const auto pedigrees = pedigreesOf(text, markerCount);
+    if (!pedigrees) {
+        return true;
+    }
+    std::string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    for (const PedigreeLines& pedigree : *pedigrees) {
+        const std::vector<WalkPerson>& persons = pedigree.persons;
         const std::size_t start = chooseWalkStart(persons);
         for (std::size_t i = 0; start != persons.size() && i < persons.size(); ++i) {
             const std::string_view proband = persons[i].proband;
@@ -396,8 +470,49 @@ bool chooseWalkStartsInFile(const std::string& fileName, std::size_t markerCount
                 copied = offset + proband.size();
             }
         }
-        first = std::max(last, first + 1);
     }
     result.append(text, copied, std::string::npos);
     return result == text || writeTextFile(fileName, result);
+}
+
+std::string loopedPedigreeLines(std::string_view text) {
+    std::string looped;
+    if (const auto pedigrees = pedigreesOf(text, 0)) {
+        for (const PedigreeLines& pedigree : *pedigrees) {
+            if (mayCloseLoop(pedigree.persons)) {
+                looped.append(pedigree.lines);
+            }
+        }
+    }
+    return looped;
+}
+
+std::optional<std::string> withPedigreesReplaced(std::string_view text,
+                                                 std::string_view replacements) {
+    const auto pedigrees = pedigreesOf(text, 0);
+    const auto replacing = pedigreesOf(replacements, 0);
+    if (!pedigrees || !replacing) {
+        return std::nullopt;
+    }
+    std::string result;
+    result.reserve(text.size() + replacements.size());
+    auto next = replacing->begin();
+    std::size_t copied = 0;
+    for (const PedigreeLines& pedigree : *pedigrees) {
+        if (next == replacing->end() || engineId(next->id) != engineId(pedigree.id)) {
+            continue;
+        }
+        const auto offset = static_cast<std::size_t>(pedigree.lines.data() - text.data());
+        result.append(text.substr(copied, offset - copied)).append(next->lines);
+        if (result.back() != '\n') {
+            result += '\n';
+        }
+        copied = offset + pedigree.lines.size();
+        ++next;
+    }
+    if (next != replacing->end()) {
+        return std::nullopt;
+    }
+    result.append(text.substr(copied));
+    return result;
 }

@@ -13,6 +13,7 @@
 // made a start cost up to 1.9x the engine instructions of the cheapest on
 // the published chromosome-19 pedigrees, with equal likelihoods.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ struct WalkPerson {
 // (loops not yet broken).
 std::size_t chooseWalkStart(const std::vector<WalkPerson>& persons);
 
+// False when the persons and their nuclear families are known to close no
+// cycle: loop breaking leaves such a pedigree as it is.
+bool mayCloseLoop(const std::vector<WalkPerson>& persons);
+
 // True for a proband column that marks a loop-breaker copy.
 bool isLoopBreakerMark(std::string_view probandStatus);
 
@@ -49,5 +54,16 @@ bool isLoopBreakerMark(std::string_view probandStatus);
 // lines end in the alleles of markerCount markers. False, after an "Error: "
 // line naming the file, when it cannot be read or written.
 bool chooseWalkStartsInFile(const std::string& fileName, std::size_t markerCount);
+
+// The lines of the pedigrees of an engine pedigree file that may close a
+// loop, in file order; empty for a file without the pointer columns.
+std::string loopedPedigreeLines(std::string_view text);
+
+// text with each pedigree of replacements in place of the pedigree of the
+// same id (as the engine reads it), in file order; nullopt when either text
+// lacks the pointer columns or replacements holds a pedigree that text does
+// not hold in that order.
+std::optional<std::string> withPedigreesReplaced(std::string_view text,
+                                                 std::string_view replacements);
 
 #endif

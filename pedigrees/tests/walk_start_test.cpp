@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pedigrees.h"
@@ -354,7 +356,21 @@ class WalkStartEngineTest : public test_support::TempDirTest {
         const std::string breaking = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(broken) << breaking;
         if (!chosen) {
-            writeText("pedfile.dat", readText("lpedfile.dat"));
+            // The looped pedigrees as UNKNOWN left them, the others as written.
+            std::map<std::string, std::string> broken;
+            for (const std::string& line : linesOf(readText("lpedfile.dat"))) {
+                broken[wordsOf(line)[0]] += line + "\n";
+            }
+            std::string given;
+            for (const std::string& line : linesOf(readText("pedfile.dat"))) {
+                const auto found = broken.find(wordsOf(line)[0]);
+                if (found == broken.end()) {
+                    given += line + "\n";
+                } else {
+                    given += std::exchange(found->second, "");
+                }
+            }
+            writeText("pedfile.dat", given);
         }
         return readText("pedfile.dat");
     }
