@@ -231,7 +231,7 @@ bool Pedigrees::break_loops(bool jointProgram, bool verboseOutput) {
     if (!broken) {
         return restore();
     }
-    const std::optional<std::string> whole = withPedigreesReplaced(*written, *broken);
+    const std::optional<std::string> whole = withLoopsBroken(*written, *broken);
     if (!whole) {
         std::cout << "Error: The loop-broken pedigrees in " << engine_file::lpedfile
                   << " are not those of " << engine_file::pedfile << "!" << std::endl;

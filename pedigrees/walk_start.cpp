@@ -409,8 +409,9 @@ std::optional<std::vector<PedigreeLines>> pedigreesOf(std::string_view text,
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::size_t next = std::min(end + 1, text.size());
         // Without alleles to read, the columns up to the proband's tell all.
-        const std::vector<std::string_view> columns = columnsOf(
-            text.substr(at, end - at), markerCount == 0 ? probandColumn + 1 : std::string_view::npos);
+        const std::vector<std::string_view> columns =
+            columnsOf(text.substr(at, end - at),
+                      markerCount == 0 ? probandColumn + 1 : std::string_view::npos);
         if (columns.empty()) {
             inPedigree = false;  // a blank line ends a pedigree
         } else if (columns.size() <= probandColumn) {
@@ -421,9 +422,9 @@ std::optional<std::vector<PedigreeLines>> pedigreesOf(std::string_view text,
             }
             inPedigree = true;
             PedigreeLines& pedigree = pedigrees.back();
-            pedigree.lines = std::string_view(pedigree.lines.data(),
-                                              static_cast<std::size_t>(text.data() + next -
-                                                                       pedigree.lines.data()));
+            pedigree.lines = std::string_view(
+                pedigree.lines.data(),
+                static_cast<std::size_t>(text.data() + next - pedigree.lines.data()));
             // The alleles end the line; a line too short for them leaves them out.
             const std::size_t alleles = 2 * markerCount;
             pedigree.persons.push_back(
@@ -487,20 +488,22 @@ std::string loopedPedigreeLines(std::string_view text) {
     return looped;
 }
 
-std::optional<std::string> withPedigreesReplaced(std::string_view text,
-                                                 std::string_view replacements) {
+std::optional<std::string> withLoopsBroken(std::string_view text, std::string_view broken) {
     const auto pedigrees = pedigreesOf(text, 0);
-    const auto replacing = pedigreesOf(replacements, 0);
+    const auto replacing = pedigreesOf(broken, 0);
     if (!pedigrees || !replacing) {
         return std::nullopt;
     }
     std::string result;
-    result.reserve(text.size() + replacements.size());
+    result.reserve(text.size() + broken.size());
     auto next = replacing->begin();
     std::size_t copied = 0;
     for (const PedigreeLines& pedigree : *pedigrees) {
-        if (next == replacing->end() || engineId(next->id) != engineId(pedigree.id)) {
+        if (!mayCloseLoop(pedigree.persons)) {
             continue;
+        }
+        if (next == replacing->end() || engineId(next->id) != engineId(pedigree.id)) {
+            return std::nullopt;
         }
         const auto offset = static_cast<std::size_t>(pedigree.lines.data() - text.data());
         result.append(text.substr(copied, offset - copied)).append(next->lines);

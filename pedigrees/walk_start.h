@@ -59,11 +59,10 @@ bool chooseWalkStartsInFile(const std::string& fileName, std::size_t markerCount
 // loop, in file order; empty for a file without the pointer columns.
 std::string loopedPedigreeLines(std::string_view text);
 
-// text with each pedigree of replacements in place of the pedigree of the
-// same id (as the engine reads it), in file order; nullopt when either text
-// lacks the pointer columns or replacements holds a pedigree that text does
-// not hold in that order.
-std::optional<std::string> withPedigreesReplaced(std::string_view text,
-                                                 std::string_view replacements);
+// text with each pedigree that may close a loop replaced by its loop-broken
+// form from broken, in file order; nullopt when either text lacks the
+// pointer columns or broken does not hold exactly those pedigrees (by id as
+// the engine reads it), in that order.
+std::optional<std::string> withLoopsBroken(std::string_view text, std::string_view broken);
 
 #endif

@@ -489,6 +489,71 @@ TEST_F(ConversionTest, LoopBreakingFailuresLeaveThePedigreeFileAlone) {
     }
 }
 
+TEST_F(ConversionTest, UnknownIsGivenTheLoopedPedigreesAloneAndTheOthersStayAsWritten) {
+    // Pedigree 1 a nuclear family, 2 a marriage of half-sibs (a loop), 3 a
+    // chain of three generations; one marker. UNKNOWN prints the id 02 as 2.
+    const std::string tree1 =
+        "1\t1\t0\t0\t3\t0\t0\t1\t1\t1 2\n"
+        "1\t2\t0\t0\t3\t0\t0\t2\t0\t1 1\n"
+        "1\t3\t1\t2\t0\t0\t0\t1\t0\t2 1\n";
+    const std::string looped =
+        "02\t1\t0\t0\t3\t0\t0\t1\t0\t1 2\n"
+        "02\t2\t0\t0\t3\t0\t0\t2\t0\t1 1\n"
+        "02\t3\t1\t2\t5\t4\t0\t1\t1\t1 1\n"
+        "02\t4\t1\t6\t5\t0\t0\t2\t0\t0 0\n"
+        "02\t5\t3\t4\t0\t0\t0\t1\t0\t2 1\n"
+        "02\t6\t0\t0\t4\t0\t0\t2\t0\t0 0\n";
+    const std::string tree3 =
+        "3\t1\t0\t0\t3\t0\t0\t1\t0\t1 2\n"
+        "3\t2\t0\t0\t3\t0\t0\t2\t0\t1 1\n"
+        "3\t3\t1\t2\t0\t0\t0\t1\t1\t2 1\n";
+    // The loop broken as UNKNOWN writes it, 7 the copy of 4, with the given
+    // start 3; chosen, the walk starts at the typed founder 1 (no family of
+    // two children, the typed persons of fewest genotypes, the first of them).
+    const auto broken = [](char three, char one) {
+        return std::string("    2      1      0      0      3      0      0 1  ") + one +
+               "  1 2\n"
+               "    2      2      0      0      3      0      0 2  0  1 1\n"
+               "    2      3      1      2      5      0      0 1  " +
+               three +
+               "  1 1\n"
+               "    2      4      1      6      0      0      0 2  2  0 0\n"
+               "    2      5      3      7      0      0      0 1  0  2 1\n"
+               "    2      6      0      0      4      0      0 2  0  0 0\n"
+               "    2      7      0      0      5      0      0 2  2  0 0\n";
+    };
+    struct Case {
+        const char* what;
+        std::string answer;  // UNKNOWN's lpedfile.dat
+        std::string expected;
+        const char* output;
+    };
+    const std::string written = tree1 + looped + tree3;
+    const Case cases[] = {
+        {"the loop broken", broken('1', '0'), tree1 + broken('0', '1') + tree3, ""},
+        {"a pedigree it was not given", tree1, written,
+         "Error: The loop-broken pedigrees in lpedfile.dat are not those of pedfile.dat!\n"},
+        {"the looped pedigree missing", "", written,
+         "Error: The loop-broken pedigrees in lpedfile.dat are not those of pedfile.dat!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText("datafile.dat", kDatafile);
+        writeText("answer", c.answer);
+        standIn("unknownorlex", "cp pedfile.dat given; cp answer lpedfile.dat");
+        writeText("pedfile.dat", written);
+        Pedigrees store;
+        store.markerCount = 1;
+
+        const Run run = breakLoops(store, false, false);
+
+        EXPECT_EQ(run.ok, c.output[0] == '\0');
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(readText("given"), looped);
+        EXPECT_EQ(readText("pedfile.dat"), c.expected);
+    }
+}
+
 TEST_F(ConversionTest, EachProgramBreaksLoopsWithItsOwnUnknown) {
     writeText("datafile.dat", kDatafile);
     // The stand-ins record their arguments; the quiet form discards stdout.
