@@ -13,10 +13,11 @@
 #    and builds interleaved. Every form of this build must take at most 1.1x
 #    the processor time of its fastest form, and print the numbers of the
 #    base build within 1e-6 relative.
-# 2. The whole set's first multipoint window: the engine inputs of both
-#    builds' runs on the published file, which must differ in the proband
-#    column alone, and the same input with the published file's own proband
-#    column ("given", the start before any was chosen); linkmaporlex timed on
+# 2. (WINDOW_ONLY=1) The whole set's first multipoint window: the engine
+#    inputs of both builds' runs on the published file, which must differ in
+#    the proband column alone, and the same input with the published file's
+#    own proband column ("given", the start before any was chosen);
+#    linkmaporlex timed on
 #    the pedigrees whose start differs between any two, the three at once.
 #    This build's must be no slower than the given starts' and the base
 #    build's (within 5% for the noise of a shared machine), with the same
@@ -31,8 +32,9 @@
 #
 # Usage: bench/walk_start_bench.sh [BUILD_DIR [REPEATS [PEDIGREES [DATA_DIR [BASE_COMMIT]]]]]
 # (defaults: build/main, 2 repeats, 16 pedigrees,
-# /work/shared/realdata/published/kelvin_chr19, main). With WINDOW_ONLY=1 in
-# the environment, part 2 alone.
+# /work/shared/realdata/published/kelvin_chr19, main). Parts 1 and 3 by
+# default (about 10 minutes a repeat on a quiet machine of 8 cores); with
+# WINDOW_ONLY=1 in the environment, part 2 alone.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -87,6 +89,15 @@ awk '{ print $1 }' "$data/kelvin_pedpost.dat" | uniq > all.ids
 } | awk '!seen[$1]++' > some.ids
 make_forms all all.ids
 make_forms some some.ids
+
+mkdir -p capture/bin
+# A stand-in for the engine program that keeps its inputs in $CAPTURE and
+# ends the run.
+capturing_stand_in() {
+    # shellcheck disable=SC2016  # $CAPTURE is the stand-in's to expand
+    printf '#!/bin/sh\ncp datafile.dat pedfile.dat "$CAPTURE/"\nexit 1\n' > "capture/bin/$1"
+    chmod +x "capture/bin/$1"
+}
 
 # --- 1. the forms side by side ------------------------------------------------
 # run BUILD FORM ANALYSIS: one orlex run in its own folder; its processor time
@@ -194,97 +205,92 @@ fi
 # stand-in keeps them and ends the run. One job at a time, so that the inputs
 # kept are the first trait position's, not those of whichever side-by-side
 # job ended last.
-mkdir -p capture/bin
-# A stand-in for the engine program that keeps its inputs in $CAPTURE and
-# ends the run.
-capturing_stand_in() {
-    printf '#!/bin/sh\ncp datafile.dat pedfile.dat "$CAPTURE/"\nexit 1\n' > "capture/bin/$1"
-    chmod +x "capture/bin/$1"
-}
-capturing_stand_in linkmaporlex
-for side in today now; do
-    bin=$build/bin
-    [ "$side" = today ] && bin=$before/bin
-    mkdir -p "capture/$side" "window-$side"
-    (cd "window-$side" && CAPTURE="$work/capture/$side" \
-        PATH="$work/capture/bin:$bin:$engine:$PATH" "$bin/orlex" --threads 1 --multipoint \
-        --wsize 3 --steps 2 --post --ped "$data/kelvin_pedpost.dat" --map "$data/chr19.map" \
-        --model "$data/dom.model" --onlymarkers "$data/only3.txt" > orlex.log 2>&1) || true
-    [ -s "capture/$side/pedfile.dat" ] || {
-        echo "no engine input captured ($side)" >&2
-        exit 1
-    }
-done
-cmp -s capture/today/datafile.dat capture/now/datafile.dat || {
-    echo "the builds give the engine different datafiles" >&2
-    exit 1
-}
-# The start before any was chosen: the published file's proband column.
-mkdir -p capture/given
-cp capture/today/datafile.dat capture/given/
-awk -F '\t' 'BEGIN { OFS = "\t" }
-    NR == FNR { split($0, w, " "); given[w[1] " " w[2]] = w[9]; next }
-    { $9 = given[$1 " " $2]; print }' "$data/kelvin_pedpost.dat" capture/today/pedfile.dat \
-    > capture/given/pedfile.dat
-# The files hold the same lines but for the proband column; the window's time
-# differs only in the pedigrees whose start moved, so those alone are timed
-# (each pedigree's likelihood is computed apart from the others').
-sides="given today now"
-: > moved.ids
-for a in given today; do
-    paste "capture/$a/pedfile.dat" capture/now/pedfile.dat | awk -F '\t' '{
-        n = NF / 2; for (c = 1; c <= n; c++) if (c != 9 && $c != $(c + n)) bad = 1
-        if ($9 != $(9 + n)) print $1 >> "moved.ids" }
-        END { exit bad }' || {
-        echo "the engine pedigree files differ beyond the proband column ($a, now)" >&2
-        exit 1
-    }
-done
-sort -u moved.ids -o moved.ids
-moved=$(wc -l < moved.ids)
-r=0
-while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
-    for side in $sides; do
-        rm -rf "engine-$side"
-        mkdir "engine-$side"
-        cp "capture/$side/datafile.dat" "engine-$side/"
-        awk -F '\t' 'NR == FNR { keep[$1]; next } ($1 in keep)' moved.ids \
-            "capture/$side/pedfile.dat" > "engine-$side/pedfile.dat"
-        (cd "engine-$side" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
-            bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) &
-    done
-    wait
-    for side in $sides; do
-        # A run that ended early leaves no totals: its time is no measurement.
-        grep -q TOTALS "engine-$side/outfile.dat" || {
-            echo "the engine run of the window failed ($side)" >&2
+if [ "${WINDOW_ONLY:-0}" = 1 ]; then
+    capturing_stand_in linkmaporlex
+    for side in today now; do
+        bin=$build/bin
+        [ "$side" = today ] && bin=$before/bin
+        mkdir -p "capture/$side" "window-$side"
+        (cd "window-$side" && CAPTURE="$work/capture/$side" \
+            PATH="$work/capture/bin:$bin:$engine:$PATH" "$bin/orlex" --threads 1 --multipoint \
+            --wsize 3 --steps 2 --post --ped "$data/kelvin_pedpost.dat" --map "$data/chr19.map" \
+            --model "$data/dom.model" --onlymarkers "$data/only3.txt" > orlex.log 2>&1) || true
+        [ -s "capture/$side/pedfile.dat" ] || {
+            echo "no engine input captured ($side)" >&2
             exit 1
         }
-        awk '{ print $2 }' "engine-$side/t" >> "times/$side.window"
     done
-    r=$((r + 1))
-done
-echo "Whole set ($(wc -l < all.ids) pedigrees, first window): the engine files differ only in" \
-    "the start of $moved pedigrees ($(tr '\n' ' ' < moved.ids)); those alone, linkmaporlex" \
-    "processor seconds, fastest of $repeats:"
-if [ "$moved" -gt 0 ]; then
-    t1=$(fastest times/now.window)
-    for side in given today; do
-        t0=$(fastest "times/$side.window")
-        if same_numbers "engine-$side/outfile.dat" engine-now/outfile.dat; then
-            numbers=same
-        else
-            numbers=DIFFERENT
-            failed=1
-        fi
-        awk -v s="$side" -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
-            printf "%-6s %.2f s, now %.2f s, now / %s %.3f; likelihoods %s\n", s, a, b, s, b / a, n }'
-        if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
-            failed=1
-        fi
+    cmp -s capture/today/datafile.dat capture/now/datafile.dat || {
+        echo "the builds give the engine different datafiles" >&2
+        exit 1
+    }
+    # The start before any was chosen: the published file's proband column.
+    mkdir -p capture/given
+    cp capture/today/datafile.dat capture/given/
+    awk -F '\t' 'BEGIN { OFS = "\t" }
+        NR == FNR { split($0, w, " "); given[w[1] " " w[2]] = w[9]; next }
+        { $9 = given[$1 " " $2]; print }' "$data/kelvin_pedpost.dat" capture/today/pedfile.dat \
+        > capture/given/pedfile.dat
+    # The files hold the same lines but for the proband column; the window's time
+    # differs only in the pedigrees whose start moved, so those alone are timed
+    # (each pedigree's likelihood is computed apart from the others').
+    sides="given today now"
+    : > moved.ids
+    for a in given today; do
+        paste "capture/$a/pedfile.dat" capture/now/pedfile.dat | awk -F '\t' '{
+            n = NF / 2; for (c = 1; c <= n; c++) if (c != 9 && $c != $(c + n)) bad = 1
+            if ($9 != $(9 + n)) print $1 >> "moved.ids" }
+            END { exit bad }' || {
+            echo "the engine pedigree files differ beyond the proband column ($a, now)" >&2
+            exit 1
+        }
     done
+    sort -u moved.ids -o moved.ids
+    moved=$(wc -l < moved.ids)
+    r=0
+    while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
+        for side in $sides; do
+            rm -rf "engine-$side"
+            mkdir "engine-$side"
+            cp "capture/$side/datafile.dat" "engine-$side/"
+            awk -F '\t' 'NR == FNR { keep[$1]; next } ($1 in keep)' moved.ids \
+                "capture/$side/pedfile.dat" > "engine-$side/pedfile.dat"
+            (cd "engine-$side" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
+                bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) &
+        done
+        wait
+        for side in $sides; do
+            # A run that ended early leaves no totals: its time is no measurement.
+            grep -q TOTALS "engine-$side/outfile.dat" || {
+                echo "the engine run of the window failed ($side)" >&2
+                exit 1
+            }
+            awk '{ print $2 }' "engine-$side/t" >> "times/$side.window"
+        done
+        r=$((r + 1))
+    done
+    echo "Whole set ($(wc -l < all.ids) pedigrees, first window): the engine files differ only in" \
+        "the start of $moved pedigrees ($(tr '\n' ' ' < moved.ids)); those alone, linkmaporlex" \
+        "processor seconds, fastest of $repeats:"
+    if [ "$moved" -gt 0 ]; then
+        t1=$(fastest times/now.window)
+        for side in given today; do
+            t0=$(fastest "times/$side.window")
+            if same_numbers "engine-$side/outfile.dat" engine-now/outfile.dat; then
+                numbers=same
+            else
+                numbers=DIFFERENT
+                failed=1
+            fi
+            awk -v s="$side" -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
+                printf "%-6s %.2f s, now %.2f s, now / %s %.3f; likelihoods %s\n", s, a, b, s, b / a, n }'
+            if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
+                failed=1
+            fi
+        done
+    fi
+    echo "Load after the window: $(cat /proc/loadavg)"
 fi
-echo "Load after the window: $(cat /proc/loadavg)"
 
 # --- 3. instruction counts ------------------------------------------------------
 # The processor times above move by 10% and more on a loaded machine;
