@@ -17,8 +17,8 @@
 #    inputs of both builds' runs on the published file, which must differ in
 #    the proband column alone, and the same input with the published file's
 #    own proband column ("given", the start before any was chosen);
-#    linkmaporlex timed on
-#    the pedigrees whose start differs between any two, the three at once.
+#    linkmaporlex timed on the pedigrees whose start differs between any
+#    two, the three at once.
 #    This build's must be no slower than the given starts' and the base
 #    build's (within 5% for the noise of a shared machine), with the same
 #    likelihoods.
