@@ -296,7 +296,8 @@ fi
 # The processor times above move by 10% and more on a loaded machine;
 # callgrind's count of the engine's instructions does not. Each build's and
 # form's first two-point engine run on the subset (the stand-in keeps its
-# inputs and ends the run), counted. With valgrind missing, skipped.
+# inputs and ends the run; one marker at a time, so that every build and
+# form keeps the first marker's), counted. With valgrind missing, skipped.
 if [ "${WINDOW_ONLY:-0}" != 1 ] && command -v valgrind > /dev/null; then
     capturing_stand_in mlinkorlex
     for side in today now; do
@@ -309,7 +310,7 @@ if [ "${WINDOW_ONLY:-0}" != 1 ] && command -v valgrind > /dev/null; then
             mkdir -p "$folder/run"
             # shellcheck disable=SC2086
             (cd "$folder/run" && CAPTURE="$work/$folder" PATH="$work/capture/bin:$bin:$engine:$PATH" \
-                "$bin/orlex" --singlepoint $input --map "$data/chr19.map" \
+                "$bin/orlex" --threads 1 --singlepoint $input --map "$data/chr19.map" \
                 --model "$data/dom.model" > orlex.log 2>&1) || true
             (cd "$folder" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
                 valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
@@ -321,6 +322,10 @@ if [ "${WINDOW_ONLY:-0}" != 1 ] && command -v valgrind > /dev/null; then
     for folder in count-*; do
         [ -s "$folder/count" ] || {
             echo "no instruction count in $folder" >&2
+            exit 1
+        }
+        cmp -s "$folder/datafile.dat" count-now-founder/datafile.dat || {
+            echo "$folder counted another marker than count-now-founder" >&2
             exit 1
         }
     done
