@@ -1,12 +1,9 @@
 #include "walk_start.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iostream>
 #include <numeric>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <tuple>
 #include <utility>
 
