@@ -149,20 +149,15 @@ class NestedMaximisation {
     // Takes the optimum of a nested hypothesis that an earlier run found
     // instead of searching for it again: its point, restricted, with the
     // value this run's likelihood gives there. A point nested in no
-    // hypothesis of this run, or one the engine rejects even with its
-    // frequencies raised to their bounds (pointOf), is left out, and that
-    // hypothesis is searched as usual.
+    // hypothesis of this run, or one the engine rejects, is left out, and
+    // that hypothesis is searched as usual.
     void seed(const NestedOptimum& optimum) {
         const std::optional<Restrictions> r = restrictionsOf(optimum);
         if (!r)
             return;
-        for (const bool raised : {false, true}) {
-            EnginePoint point = restricted(pointOf(optimum, raised), *r);
-            if (const std::optional<double> value = evaluate(point, *r)) {
-                solved_[key(*r)] = Outcome{std::move(point), *value, true, 0, 0};
-                return;
-            }
-        }
+        EnginePoint point = restricted(pointOf(optimum), *r);
+        if (const std::optional<double> value = evaluate(point, *r))
+            solved_[key(*r)] = Outcome{std::move(point), *value, true, 0, 0};
     }
 
     Outcome maximise() {
@@ -202,28 +197,13 @@ class NestedMaximisation {
     // The earlier run's estimates in this run's parameters: the fraction,
     // then each frequency block without its last allele, which the engine
     // makes 1 minus the others. Frequencies printed to ten decimals are made
-    // to sum to 1 first, so that rounding cannot push a block over it. A
-    // frequency the earlier run held at its lower bound is printed as 0,
-    // and where a block has such a 0 the engine can find its last allele's
-    // frequency, 1 minus the others, a hair below 0 and reject the point:
-    // with raised, each frequency is raised to the block's lower bound
-    // first. (D19S589's H2 optimum on the published chromosome-19 families,
-    // with three such zeros, was so rejected, and H3's run searched H2 again:
-    // 798 of its evaluations.) The point as printed is tried first: raising
-    // every such 0 moved the starts of 62 of 88 H3 runs of the optimiser
-    // bench's smaller sets by a hair, and their searches then took other
-    // paths, up to 130 evaluations longer, for no better optimum.
-    EnginePoint pointOf(const NestedOptimum& optimum, bool raised) const {
+    // to sum to 1 first, so that rounding cannot push a block over it.
+    EnginePoint pointOf(const NestedOptimum& optimum) const {
         EnginePoint point = start_;
         for (int j = 0; j < fractionCount(); ++j)
             if (varies_[j])
                 point[j] = optimum.fraction;
-        const auto place = [this, raised, &point](std::vector<double> block, int at) {
-            if (raised) {
-                const double lowest = lowestFrequency(at);
-                std::transform(block.begin(), block.end(), block.begin(),
-                               [lowest](double p) { return std::max(p, lowest); });
-            }
+        const auto place = [&point](std::vector<double> block, int at) {
             const double sum = std::accumulate(block.begin(), block.end(), 0.0);
             std::transform(block.begin(), block.end(), block.begin(),
                            [sum](double p) { return p / sum; });
@@ -233,12 +213,6 @@ class NestedMaximisation {
         if (!optimum.conditionalFrequencies.empty())
             place(optimum.conditionalFrequencies, lastFrequency + 1);
         return point;
-    }
-
-    // The largest lower bound of the block's entries, which the last
-    // allele, without an entry of its own, shares.
-    double lowestFrequency(int first) const {
-        return *std::max_element(lower_.begin() + first, lower_.begin() + first + blockLength());
     }
 
     bool linkable() const {

@@ -383,26 +383,6 @@ TEST_F(Ilinkvant, AnLdRunTakesTheOptimaOfItsNestedHypothesesFromNestedDat) {
     EXPECT_EQ(output.find("line 4"), std::string::npos) << output;
 }
 
-// vantrel hands on the estimates as "final.dat" prints them, to ten
-// decimals: a frequency that a run held at its lower bound arrives as 0.
-// From such a block the engine can compute its last allele's frequency, 1
-// minus the others, a hair below 0 (with these disease-conditional
-// frequencies, -2e-16), and reject the point. The optimum is taken all the
-// same, not searched for again: an LD run with linkage given it makes
-// fewer evaluations than one that searches for it, and ends no worse.
-TEST_F(Ilinkvant, ANestedOptimumWithAFrequencyPrintedAsZeroIsTaken) {
-    writeText("pedfile.dat", carrierFamilies());
-    writeText("datafile.dat",
-              ldDatafile(4, "0.25 0.25 0.25 0.25", "0.25 0.25 0.25 0.25", "1 1 1 1 1 1 1"));
-    runEngine(" -n  -b  -c ", " -c ");
-    const Final alone = readFinal();
-    writeText("nested.dat", "0 1 0.5 4 0.3 0.6 0.05 0.05 0.7 0.2 0.1 0\n");
-    runEngine(" -n  -b  -c ", " -c ");
-    const Final handed = readFinal();
-    EXPECT_LE(handed.minus2LnLike, alone.minus2LnLike + 1e-6);
-    EXPECT_LT(handed.evaluations, alone.evaluations);
-}
-
 TEST_F(Ilinkvant, RejectsAnUnknownSwitch) {
     writeText("pedfile.dat", phaseKnownFamily({{1, 2}, {1, 1}}));
     writeText("datafile.dat", datafile(2, "0.1", "0\n1 1\n"));
