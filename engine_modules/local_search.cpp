@@ -495,9 +495,13 @@ EnginePoint enginePoint(std::vector<double> point) {
 std::optional<double> Evaluations::at(const std::vector<double>& point) {
     // The point as the engine takes it, each block's frequencies in their
     // own order: points of two searches with other dependent alleles can
-    // be the same point there.
+    // be the same point there. A block whose free frequencies sum above 1
+    // is rejected before the engine sees it, with the dependent one set to
+    // 0, which a feasible point can have too: whether it was is part of
+    // the key.
     std::vector<double> engineOrder = point;
-    swap_alleles(engineOrder.data());
+    const int rejected = swap_alleles(engineOrder.data());
+    engineOrder.push_back(rejected);
     const auto [entry, isNew] = known_.try_emplace(std::move(engineOrder));
     if (isNew) {
         std::vector<double> given = point;
