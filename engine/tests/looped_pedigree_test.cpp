@@ -449,6 +449,23 @@ done
     return runCommand("sh workers.sh '" + command + "' " + log).output;
 }
 
+// For withWorkersOf: kills the parent outright and prints the count of its
+// workers and those still running a second later ("workers 3 left:" when
+// every one ended with it).
+const char* const killParentAndListWorkersLeft = R"(
+kill -KILL $parent
+wait $parent
+for wait in 1 2 3 4 5 6 7 8 9 10; do
+    left=
+    for child in $children; do
+        alive $child && left="$left $child"
+    done
+    [ -z "$left" ] && break
+    sleep 0.1
+done
+echo "workers $(echo $children | wc -w) left:$left"
+)";
+
 // ilinkvant -w N: the pedigrees of each likelihood evaluation shared among N
 // processes, a long looped pedigree split over its loop breakers' genotypes.
 class IlinkvantWorkersTest : public LoopedPedigreeTest {
@@ -559,19 +576,7 @@ done
 }
 
 TEST_F(IlinkvantWorkersTest, WorkersEndWithAKilledParent) {
-    const std::string output = withWorkersStarted(R"(
-kill -KILL $parent
-wait $parent
-for wait in 1 2 3 4 5 6 7 8 9 10; do
-    left=
-    for child in $children; do
-        alive $child && left="$left $child"
-    done
-    [ -z "$left" ] && break
-    sleep 0.1
-done
-echo "workers $(echo $children | wc -w) left:$left"
-)");
+    const std::string output = withWorkersStarted(killParentAndListWorkersLeft);
     EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
 }
 
@@ -673,20 +678,8 @@ done
 
 TEST_F(MlinkThetaWorkersTest, WorkersEndWithAKilledParent) {
     prepareCopies("mlinkorlex", 60);
-    const std::string output =
-        withWorkersOf(enginePath("mlinkorlex").string() + " -w 4", "mlink.log", R"(
-kill -KILL $parent
-wait $parent
-for wait in 1 2 3 4 5 6 7 8 9 10; do
-    left=
-    for child in $children; do
-        alive $child && left="$left $child"
-    done
-    [ -z "$left" ] && break
-    sleep 0.1
-done
-echo "workers $(echo $children | wc -w) left:$left"
-)");
+    const std::string output = withWorkersOf(enginePath("mlinkorlex").string() + " -w 4",
+                                             "mlink.log", killParentAndListWorkersLeft);
     EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
 }
 
