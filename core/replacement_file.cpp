@@ -196,11 +196,15 @@ extern "C" void endRunOnSignal(int signal) {
     std::abort();
 }
 
+bool isDiskFailure(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
 // A failure of the disk under a file being written: the writer's own
 // message names the file but cannot know why, and a full disk needs room
 // made before the next run.
 void reportDiskFailure(const std::string& file, int error) {
-    if (error != ENOSPC && error != EDQUOT && error != EFBIG && error != EIO) {
+    if (!isDiskFailure(error)) {
         return;
     }
     std::cout << "Error: " << std::strerror(error) << " while writing " << file
@@ -348,7 +352,12 @@ bool ReplacementFile::commit() {
     }
     out.close();
     if (out.fail()) {
-        reportDiskFailure(target, diskFailureAt(temporaryAt(temporary)->descriptor));
+        // The failed write's own reason, where errno still holds it: a later
+        // probe may find room that other work (a run side by side) freed.
+        const int writeError = errno;
+        reportDiskFailure(target, isDiskFailure(writeError)
+                                      ? writeError
+                                      : diskFailureAt(temporaryAt(temporary)->descriptor));
         discard();
         out.setstate(std::ios::failbit);
         return false;

@@ -30,24 +30,15 @@ bool copy_file(const char* source, const char* destination) {
     }
     in.close();
 
-    std::ofstream out(destination, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
-        std::cout << "Error: Unable to open " << destination << " for writing!" << std::endl;
-        return false;
-    }
+    std::string text;
     for (const std::string& line : lines) {
         if (line.empty()) {
             std::cout << "EMPTY" << std::endl;
         } else {
-            out << line << '\n';
+            text += line + '\n';
         }
     }
-    out.close();
-    if (out.fail()) {
-        std::cout << "Error: Unable to write " << destination << "!" << std::endl;
-        return false;
-    }
-    return true;
+    return writeTextFile(destination, text);
 }
 
 bool writeTextFile(const std::string& fileName, const std::string& text) {

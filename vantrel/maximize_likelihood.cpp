@@ -1,7 +1,6 @@
 // One maximisation run with the engine on the "pedfile.dat" and
 // "datafile.dat" of the working directory.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "commands.h"
 #include "engine_exchange.h"
 #include "ilink_likelihoods.h"
+#include "text_files.h"
 #include "vantrel.h"
 
 namespace {
@@ -47,15 +47,9 @@ bool handOnNestedOptima(const std::vector<const Likelihoods*>& runs) {
     if (runs.empty()) {
         return true;
     }
-    std::ofstream out(engine_file::nestedfile);
-    out << nestedOptimaText(runs);
-    out.close();
-    if (!out) {
-        std::cout << "Error: Unable to write " << engine_file::nestedfile << std::endl;
-        std::filesystem::remove(engine_file::nestedfile, error);
-        return false;
-    }
-    return true;
+    // Written through a replacement file, so that a full disk is named as
+    // the cause and no part of the file is left for the engine to read.
+    return writeTextFile(engine_file::nestedfile, nestedOptimaText(runs));
 }
 
 }  // namespace

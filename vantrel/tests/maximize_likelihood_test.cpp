@@ -227,6 +227,32 @@ TEST_F(MaximizeLikelihood, TheEngineGetsTheOptimaOfTheNestedRunsOnly) {
     EXPECT_EQ(readText("seen.dat"), "");
 }
 
+// A disk that fills while the nested optima are written: the cause is named,
+// the engine never runs, and no part of the file is left for a later run.
+TEST_F(MaximizeLikelihood, NestedOptimaOnAFullDiskNameTheCauseAndLeaveNoFile) {
+    standIns("", writesFinal("no_ld"));
+    Likelihoods* h1Record = run(h1);
+    ASSERT_NE(h1Record, nullptr) << output;
+    standIns("", writesFinal("ld"));
+    Likelihoods* h2Record = run(h2);
+    ASSERT_NE(h2Record, nullptr) << output;
+    vantrel.nestedRuns = {h1Record, h2Record};
+    standIn("unknownvant", "true");
+    standIn("ilinkvant", "echo ran > ran.txt");
+    vantrel.make_datafile(1, true, true, "Dominant", false, false);
+    testing::internal::CaptureStdout();
+    {
+        // Room for the messages, not for both optima.
+        const test_support::FileSizeLimit full(100);
+        EXPECT_EQ(vantrel.maximize_likelihood(true, true, false), nullptr);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: File too large while writing nested.dat\n"
+              "Error: Unable to write nested.dat!\n");
+    EXPECT_FALSE(std::filesystem::exists("ran.txt"));
+    EXPECT_FALSE(std::filesystem::exists("nested.dat"));
+}
+
 // The real engine on a phase-known family: the affected father got the
 // disease allele with marker allele 1 from his affected father (1/1), allele
 // 2 from his unaffected mother (2/2); the mother is 2/2. Under the dominant
