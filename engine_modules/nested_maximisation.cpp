@@ -438,8 +438,8 @@ class NestedMaximisation {
     // Searches of an LD hypothesis from the tied optimum with the
     // disease-conditional frequencies moved off the alleles that carry the
     // disease haplotypes at the best optimum so far: off each of them in
-    // turn, and off all of them. Of those starts, a search goes on from the
-    // one of highest likelihood; where it leads to a better optimum, that
+    // turn, and off all of them. Of those starts, searches go on from the
+    // likeliest (offTheOptimum); where they lead to a better optimum, that
     // optimum is kept, however little it gains, and the alleles that carry
     // the mass there give the next starts while it gains more than
     // kOtherAllelesGain. A start is made once.
@@ -453,16 +453,35 @@ class NestedMaximisation {
                 tried.push_back(allowed);
                 starts.push_back(Start{towards(tiedPoint, allowed), std::nullopt});
             }
-            const std::optional<Start> start = likeliest(starts, r);
-            if (!start)
-                break;
-            const Outcome found = climb(*start, r, looseSearch());
+            const Outcome found = offTheOptimum(ranked(starts, r), best, r);
             const bool gainsEnough = found.feasible && found.value < best.value - kOtherAllelesGain;
             best = std::min(best, found, isBetter);
             if (!gainsEnough)
                 break;
         }
         return best;
+    }
+
+    // The best end of the searches from the starts, in their order, up to
+    // the first that ends off the optimum the starts were made to leave,
+    // above or below it by more than kOtherAllelesGain. A search that ends
+    // back on that optimum has tried no other, so the next start is searched
+    // then: the likeliest start is often the one moved least from the tied
+    // optimum, and leads back. In a simulated study of 8 alleles H2 ended at
+    // 82.43 of -2 ln L with the disease haplotypes on alleles 1, 4, 7 and 8,
+    // and H3 at 82.10: the likeliest start, off allele 4, led back to 82.43,
+    // while the next, off allele 7, led to 82.10, and a start off allele 8
+    // from there to the maximum of both, 81.64 (on alleles 1, 4, 6 and 7).
+    Outcome offTheOptimum(const std::vector<Start>& starts, const Outcome& optimum,
+                          const Restrictions& r) {
+        Outcome found;
+        for (const Start& start : starts) {
+            const Outcome end = climb(start, r, looseSearch());
+            found = std::min(found, end, isBetter);
+            if (!end.feasible || std::fabs(end.value - optimum.value) > kOtherAllelesGain)
+                break;
+        }
+        return found;
     }
 
     // The alleles that carry more of the disease haplotypes than of the
@@ -506,16 +525,15 @@ class NestedMaximisation {
         return point;
     }
 
-    // The start of highest likelihood, with its value; none where no start
-    // is feasible.
-    std::optional<Start> likeliest(const std::vector<Start>& starts, const Restrictions& r) {
-        std::optional<Start> best;
-        for (const Start& start : starts) {
-            const std::optional<double> value = evaluate(start.point, r);
-            if (value && (!best || *value < *best->value))
-                best = Start{start.point, value};
-        }
-        return best;
+    // The feasible starts with their values, likeliest first.
+    std::vector<Start> ranked(const std::vector<Start>& starts, const Restrictions& r) {
+        std::vector<Start> feasible;
+        for (const Start& start : starts)
+            if (const std::optional<double> value = evaluate(start.point, r))
+                feasible.push_back(Start{start.point, value});
+        std::stable_sort(feasible.begin(), feasible.end(),
+                         [](const Start& a, const Start& b) { return *a.value < *b.value; });
+        return feasible;
     }
 
     // A frequency block with its last allele, which the engine makes 1

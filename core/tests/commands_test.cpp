@@ -384,12 +384,21 @@ TEST_F(CommandsTest, CopyFailuresAreReportedAndTouchNothing) {
     }
 }
 
+// A copy cut short by a full disk names the cause and leaves the earlier
+// file whole, for the engine never to read a part of one.
 TEST_F(CommandsTest, CopyReportsAFailedWrite) {
-    ASSERT_TRUE(fs::exists("/dev/full"));
-    writeText("source.txt", "a line\n");
+    writeText("source.txt", std::string(8192, 'x') + "\n");
+    writeText("copy.txt", "the earlier copy\n");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(copy_file("source.txt", "/dev/full"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Unable to write /dev/full!\n");
+    {
+        // Room for the captured message, not for the copy.
+        const test_support::FileSizeLimit full(1024);
+        EXPECT_FALSE(copy_file("source.txt", "copy.txt"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: File too large while writing copy.txt\n"
+              "Error: Unable to write copy.txt!\n");
+    EXPECT_EQ(readText("copy.txt"), "the earlier copy\n");
 }
 
 TEST_F(CommandsTest, WriteTextFileReplacesTheFile) {

@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"StartsAtTheTiedOptimumDropped", {5, 2, 28, 10, 2, 0.30, 0}, kH3, 190},
         RuleCase{"LookOnlyAfterAnInsideEnd", {275, 2, 8, 8, 13, 0.5, 12}, kH1, 56},
         RuleCase{"NoLookWithConditionalsOfItsOwn", {1133, 2, 4, 6, 0, 0.50, 0}, kH3, 125},
-        RuleCase{"PolishOfTheRivalsOfTheBestLooseOptimum", {2321, 3, 3, 4, 9, 0.30, 0}, kH3}),
+        RuleCase{"PolishOfTheRivalsOfTheBestLooseOptimum", {2321, 3, 3, 4, 9, 0.30, 0}, kH3},
+        RuleCase{"OnOtherAllelesPastAStartLeadingBack", {1980, 8, 4, 3, 2, 0.50, 12}, kH3}),
     nameOf);
 
 // Searches from starts that differ only in entries their first steps do
