@@ -11,11 +11,11 @@
 # run at N would take on N idle cores. That is the program's own CPU at
 # --threads 1 outside the engine (all of it counted as serial), plus the
 # schedule of the run at N replayed in CPU seconds: each job (its folder)
-# starts in the order it started, on the cores its first engine run had
-# (ilinkvant -w), once they are free, and lasts the CPU of its engine runs,
-# where an ilinkvant run with workers counts only its busiest process in
-# each evaluation (ILINKVANT_WORKER_STATS; bench/logged_engine.sh logs the
-# runs).
+# starts in the order it started, on the most cores any of its engine runs
+# had (-w), once they are free, and lasts the CPU of its engine runs, where
+# a run with workers counts only its busiest process in each evaluation
+# (ILINKVANT_WORKER_STATS, MLINK_WORKER_STATS; bench/logged_engine.sh logs
+# the runs).
 # The result files of the two counts are compared (dates apart); a
 # difference fails the bench (exit status 1).
 #
@@ -102,8 +102,9 @@ loadFreeBound() {
             job = $1
             if (!(job in span)) {
                 order[++jobs] = job
-                need[job] = $3 < cores ? $3 : cores
             }
+            workers = $3 < cores ? $3 : cores
+            if (workers > need[job]) need[job] = workers
             # An engine with workers: its serial CPU, and the busiest process
             # of each parallel evaluation.
             span[job] += $6 - $7 + $8

@@ -480,6 +480,14 @@ static std::string endingOf(int status) {
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
+// The command as a run on one core starts it: the workers switch that the
+// --threads budget adds says nothing of the fault, and would make a failed
+// run's message differ with the cores a job happened to get.
+static std::string withoutWorkersSwitch(const std::string& command) {
+    static const std::regex workers(" -w [0-9]+$");
+    return std::regex_replace(command, workers, "");
+}
+
 bool runEngineProgram(const std::string& label, const std::string& command, bool verbose) {
     const EngineRun run = runEngineCommand(command, verbose);
     if (run.status == 0) {
@@ -487,7 +495,7 @@ bool runEngineProgram(const std::string& label, const std::string& command, bool
     }
     const std::string rule(66, '*');
     std::cout << "\n"
-              << rule << "\nError in executing " << label << ": " << command
+              << rule << "\nError in executing " << label << ": " << withoutWorkersSwitch(command)
               << "\n\nSomething is wrong....\n";
     printEngineMessages(command, run, verbose);
     std::cout << rule << "\n\nAborting program!" << std::endl;

@@ -157,13 +157,13 @@ std::vector<std::size_t> startOrder(const std::vector<SideBySideJob>& jobs) {
 class SideBySide {
   public:
     SideBySide(const std::vector<SideBySideJob>& jobs, int threads, bool jobsTakeCores,
-               std::string program)
+               int leastCores, std::string program)
         : jobs_(jobs),
           runs_(jobs.size()),
           order_(startOrder(jobs)),
           limit_(static_cast<std::size_t>(threads)),
           freeCores_(threads),
-          leastCores_(leastCoresPerJob(threads)),
+          leastCores_(leastCores > 0 ? leastCores : leastCoresPerJob(threads)),
           jobsNotStarted_(static_cast<int>(order_.size())),
           jobsTakeCores_(jobsTakeCores),
           program_(std::move(program)) {
@@ -559,7 +559,7 @@ bool checkThreadCount(int threads) {
 }
 
 bool runSideBySide(const std::vector<SideBySideJob>& jobs, int threads, const std::string& program,
-                   bool jobsTakeCores) {
+                   bool jobsTakeCores, int leastCores) {
     const auto toCompute = std::count_if(jobs.begin(), jobs.end(),
                                          [](const SideBySideJob& job) { return bool(job.work); });
     if (threads <= 1 || toCompute <= 1) {
@@ -572,7 +572,7 @@ bool runSideBySide(const std::vector<SideBySideJob>& jobs, int threads, const st
     int endingSignal = 0;
     bool done = false;
     {
-        SideBySide sideBySide(jobs, threads, jobsTakeCores, program);
+        SideBySide sideBySide(jobs, threads, jobsTakeCores, leastCores, program);
         done = sideBySide.run();
         endingSignal = sideBySide.endingSignal();
     }

@@ -80,17 +80,17 @@ struct SideBySideJob {
 // folder of jobFolderPattern(program) that is removed when the job has been
 // gathered or stopped. Jobs start costliest first (in job order among
 // equal costs), each on one core, or, with jobsTakeCores, on coresForJob of
-// the free ones (at least leastCoresPerJob), which EngineCores gives its
-// engine runs. With threads 1, or one job to compute, every job computes
-// and is gathered in turn in the working directory, as the serial run
-// always did, its engine runs given every core. Stops at the first job, in
-// job order, that fails (after its console text) and returns false; the
-// jobs after it are stopped and their text never shown, so the console
-// reads as the serial run's up to its failure. A job that cannot be started while others run waits for them
-// (fewer at once); with none running it fails the run with an "Error: "
-// line. Ctrl-C (SIGINT, SIGQUIT) reaches every job's engine, whose jobs
-// then fail as a serial run's engine would; SIGTERM or SIGHUP to the run or
-// to a job stops every job, removes their folders and ends the run by that
-// signal.
+// the free ones (at least leastCores, or leastCoresPerJob when that is 0),
+// which EngineCores gives its engine runs. With threads 1, or one job to
+// compute, every job computes and is gathered in turn in the working
+// directory, as the serial run always did, its engine runs given every
+// core. Stops at the first job, in job order, that fails (after its console
+// text) and returns false; the jobs after it are stopped and their text
+// never shown, so the console reads as the serial run's up to its failure.
+// A job that cannot be started while others run waits for them (fewer at
+// once); with none running it fails the run with an "Error: " line. Ctrl-C
+// (SIGINT, SIGQUIT) reaches every job's engine, whose jobs then fail as a
+// serial run's engine would; SIGTERM or SIGHUP to the run or to a job stops
+// every job, removes their folders and ends the run by that signal.
 bool runSideBySide(const std::vector<SideBySideJob>& jobs, int threads, const std::string& program,
-                   bool jobsTakeCores = false);
+                   bool jobsTakeCores = false, int leastCores = 0);

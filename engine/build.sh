@@ -208,10 +208,19 @@ run_make() {
     fi
 }
 
+# MLINK's passes over the recombination fractions shared out over workers
+# (-w N): the patch and the module it builds in.
+patch_mlink() {
+    local dir="$1"
+    apply_step share_theta_passes "$dir"
+    cp "$root/engine_modules/theta_workers.c" "$root/engine_modules/theta_workers.h" "$dir/"
+}
+
 build_fast() {
     log "building unknown, mlink, linkmap"
     fresh_copy fast
     patch_unknown "$work/fast"
+    patch_mlink "$work/fast"
     run_make "$work/fast" unknown mlink linkmap
 }
 
@@ -222,6 +231,7 @@ build_slow() {
     local program="$1" define="$2" copy="slow$1"
     log "building the slow $program"
     fresh_copy "$copy"
+    [[ $program != mlink ]] || patch_mlink "$work/$copy"
     run_make "$work/$copy" "slow$program.o" "EXTRAFLAGS=$extra_flags -D$define"
     run_make "$work/$copy" "slow$program"
 }

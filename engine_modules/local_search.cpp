@@ -492,6 +492,29 @@ EnginePoint enginePoint(std::vector<double> point) {
     return point;
 }
 
+std::optional<double> Evaluations::at(const std::vector<double>& point) {
+    // The point as the engine takes it, each block's frequencies in their
+    // own order: points of two searches with other dependent alleles can
+    // be the same point there. A block whose free frequencies sum above 1
+    // is rejected before the engine sees it, with the dependent one set to
+    // 0, which a feasible point can have too: whether it was is part of
+    // the key.
+    std::vector<double> engineOrder = point;
+    const int rejected = swap_alleles(engineOrder.data());
+    engineOrder.push_back(rejected);
+    const auto [entry, isNew] = known_.try_emplace(std::move(engineOrder));
+    if (isNew) {
+        std::vector<double> given = point;
+        double value = 0.0;
+        int feasible = 0;
+        eval_x(&value, given.data(), &feasible);
+        ++count_;
+        if (feasible != 0)
+            entry->second = value;
+    }
+    return entry->second;
+}
+
 std::vector<FrequencyBlock> frequencyBlocks(bool tied) {
     if (itsys == 0 || disequi)
         return {};
@@ -514,7 +537,8 @@ std::vector<FrequencyBlock> frequencyBlocks(bool tied) {
 // of the bundled example 24 evaluations.) With runnerUp, every run takes the
 // first block's runner-up allele as its dependent. The start's value, where
 // known, and the best point's of a run are not evaluated again.
-Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage, bool runnerUp) {
+Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage,
+            Evaluations& evaluations, bool runnerUp) {
     EnginePoint point = start.point;
     std::optional<double> known = start.value;
     const bool tied = hypothesis.tied;
@@ -526,10 +550,11 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
         std::copy(p.begin(), p.end(), buffer.begin());
         if (tied)
             std::copy_n(buffer.begin() + firstFrequency, n, buffer.begin() + second);
-        int feasible = 0;
-        eval_x(value, buffer.data(), &feasible);
-        return feasible != 0;
+        const std::optional<double> found = evaluations.at(buffer);
+        *value = found.value_or(0.0);
+        return found.has_value();
     };
+    const int evaluationsBefore = evaluations.count();
     const std::vector<double>& lower = hypothesis.lower;
     const std::vector<double>& upper = hypothesis.upper;
     const std::vector<bool>& varies = hypothesis.varies;
@@ -544,7 +569,6 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
             : known
                 ? boundedSearch(minus2LnLike, from, lower, upper, varies, stage.settings, *known)
                 : boundedSearch(minus2LnLike, from, lower, upper, varies, stage.settings);
-        found.evaluations += result.evaluations;
         found.iterations += result.iterations;
         if (!result.feasible)
             break;
@@ -561,6 +585,7 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
         if (gain <= stage.restartGain || !stalled)
             break;
     }
+    found.evaluations = evaluations.count() - evaluationsBefore;
     return found;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -148,6 +149,26 @@ struct Hypothesis {
     std::function<EnginePoint(EnginePoint)> restricted;
 };
 
+// The engine's values at the points of one maximisation, each point
+// evaluated once. The engine's value is a function of the point it is
+// given and of the dependent alleles the searches set, so a point met
+// again, exactly, takes its value from here: searches from the same start,
+// or from starts that differ only in an entry their first steps do not
+// touch, make the same first evaluations.
+class Evaluations {
+  public:
+    // The engine's value at the point, as the searches see it under the
+    // dependent alleles set now; none where the engine rejects the point.
+    std::optional<double> at(const std::vector<double>& point);
+
+    // The points the engine evaluated.
+    int count() const { return count_; }
+
+  private:
+    std::map<std::vector<double>, std::optional<double>> known_;
+    int count_ = 0;
+};
+
 // The best point of a climb, and the evaluations and runs of the method it
 // took.
 struct Climb {
@@ -158,6 +179,6 @@ struct Climb {
 };
 
 Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage,
-            bool runnerUp = false);
+            Evaluations& evaluations, bool runnerUp = false);
 
 }  // namespace engine_search

@@ -162,7 +162,7 @@ class NestedMaximisation {
 
     Outcome maximise() {
         Outcome best = maximise(Restrictions{});
-        best.evaluations = evaluations_;
+        best.evaluations = evaluations_.count();
         best.iterations = iterations_;
         return best;
     }
@@ -405,11 +405,8 @@ class NestedMaximisation {
     // The value of the point of the hypothesis, where the engine admits it.
     std::optional<double> evaluate(const EnginePoint& point, const Restrictions& r) {
         std::vector<double> searched = searchPoint(point, r.tied);
-        double value = 0.0;
-        int feasible = 0;
-        eval_x(&value, searched.data(), &feasible);
-        ++evaluations_;
-        if (feasible == 0 || !std::isfinite(value))
+        const std::optional<double> value = evaluations_.at(searched);
+        if (!value || !std::isfinite(*value))
             return std::nullopt;
         return value;
     }
@@ -634,8 +631,7 @@ class NestedMaximisation {
         const Hypothesis hypothesis{
             lower_, upper_, variesUnder(r), r.tied,
             [this, &r](EnginePoint point) { return restricted(std::move(point), r); }};
-        const Climb found = engine_search::climb(start, hypothesis, stage, runnerUp);
-        evaluations_ += found.evaluations;
+        const Climb found = engine_search::climb(start, hypothesis, stage, evaluations_, runnerUp);
         iterations_ += found.iterations;
         const auto inside = [this](const std::vector<double>& end) { return endsInside(end); };
         if (!r.unlinked && linkable() && std::any_of(found.ends.begin(), found.ends.end(), inside))
@@ -653,7 +649,7 @@ class NestedMaximisation {
     bool endedInside_[4] = {false, false, false, false};
     // The optima of the loose searches of each hypothesis (polishWithRivals).
     std::vector<Outcome> looseOptima_[4];
-    int evaluations_ = 0;
+    Evaluations evaluations_;
     int iterations_ = 0;
 };
 

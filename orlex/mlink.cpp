@@ -139,6 +139,15 @@ static bool holdsTheThetaGrid(const MLinkMarker& marker, const std::string& file
     return false;
 }
 
+// The least cores a marker's job starts on out of a budget of `threads`: a
+// quarter of them, up to 4. A job spends about a third of its time in
+// unknown, on one core whatever it holds, and the rest in MLINK, which takes
+// all it holds; on a 263-pedigree study at --threads 8, two cores per job
+// ran the markers in less CPU time than one or four.
+static int leastCoresPerMarker(int threads) {
+    return std::clamp(threads / 4, 1, 4);
+}
+
 MLink::MLink(Pedigrees* store) : pedigrees(store) {}
 
 MLink::~MLink() = default;
@@ -300,7 +309,7 @@ bool MLink::run(const std::string& kind, const std::string& marker, const std::s
         for (size_t i = 0; i < selectedMarkers.size(); ++i) {
             jobs.push_back(markerJob(selected, i));
         }
-        if (!runSideBySide(jobs, threads, "orlex")) {
+        if (!runSideBySide(jobs, threads, "orlex", true, leastCoresPerMarker(threads))) {
             return false;
         }
         results.push_back(currentMarkers);
@@ -357,9 +366,15 @@ bool MLink::runMarkerEngine(const std::string& phenotype, const std::string& mar
     }
     // A result left by the previous marker must never pass for this one's.
     std::remove(engine_file::outfile);
+    if (!runEngine("UNKNOWN", "unknown", unknownProgram)) {
+        return false;
+    }
+    // The engine shares the marker's recombination fractions out over the
+    // cores this job has, so a marker alone at the end of a run, or a study
+    // of fewer markers than cores, still keeps them busy.
+    const EngineCores cores;
     const std::string mlinkProgram = slow ? "mlinkorlexslow" : "mlinkorlex";
-    return runEngine("UNKNOWN", "unknown", unknownProgram) &&
-           runEngine("MLINK", "mlink", mlinkProgram);
+    return runEngine("MLINK", "mlink", mlinkProgram + engineWorkersSwitch(cores.count()));
 }
 
 bool MLink::readMarkerResults(const std::string& marker) {

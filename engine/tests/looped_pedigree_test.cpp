@@ -426,6 +426,46 @@ TEST_F(LoopedPedigreeTest, EveryProgramGivesEachPedigreeItsExactLikelihood) {
     }
 }
 
+// Runs the engine command, whose -w asks for 4 processes, in the background
+// at the lowest priority so that this script sees it on a busy machine, its
+// output into `log`; once its three workers are started (their ids in
+// $children, the parent's in $parent) runs the script `then` and returns
+// its output. alive ID tells whether a process is running (not gone, not a
+// zombie).
+std::string withWorkersOf(const std::string& command, const std::string& log,
+                          const std::string& then) {
+    writeText("workers.sh", R"(
+alive() {
+    state=$(sed 's/.*) //' /proc/$1/stat 2>/dev/null | cut -c1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+nice -n 19 $1 >$2 2>&1 </dev/null &
+parent=$!
+children=
+while [ $(echo $children | wc -w) -lt 3 ] && kill -0 $parent 2>/dev/null; do
+    children=$(cat /proc/$parent/task/$parent/children 2>/dev/null)
+done
+)" + then);
+    return runCommand("sh workers.sh '" + command + "' " + log).output;
+}
+
+// For withWorkersOf: kills the parent outright and prints the count of its
+// workers and those still running a second later ("workers 3 left:" when
+// every one ended with it).
+const char* const killParentAndListWorkersLeft = R"(
+kill -KILL $parent
+wait $parent
+for wait in 1 2 3 4 5 6 7 8 9 10; do
+    left=
+    for child in $children; do
+        alive $child && left="$left $child"
+    done
+    [ -z "$left" ] && break
+    sleep 0.1
+done
+echo "workers $(echo $children | wc -w) left:$left"
+)";
+
 // ilinkvant -w N: the pedigrees of each likelihood evaluation shared among N
 // processes, a long looped pedigree split over its loop breakers' genotypes.
 class IlinkvantWorkersTest : public LoopedPedigreeTest {
@@ -444,25 +484,10 @@ class IlinkvantWorkersTest : public LoopedPedigreeTest {
     }
 
     // Runs ilinkvant -n -w 4 in the background on a study large enough for the
-    // run to last, at the lowest priority so that this script sees it on a busy
-    // machine, and once its three workers are started (their ids in $children)
-    // the script `then`; returns its output. alive ID tells whether a process is
-    // running (not gone, not a zombie).
+    // run to last; see withWorkersOf.
     static std::string withWorkersStarted(const std::string& then) {
         prepareCopies(12);
-        writeText("workers.sh", R"(
-alive() {
-    state=$(sed 's/.*) //' /proc/$1/stat 2>/dev/null | cut -c1)
-    [ -n "$state" ] && [ "$state" != Z ]
-}
-nice -n 19 "$1" -n -w 4 >ilink.log 2>&1 </dev/null &
-parent=$!
-children=
-while [ $(echo $children | wc -w) -lt 3 ] && kill -0 $parent 2>/dev/null; do
-    children=$(cat /proc/$parent/task/$parent/children 2>/dev/null)
-done
-)" + then);
-        return runCommand("sh workers.sh " + enginePath("ilinkvant").string()).output;
+        return withWorkersOf(enginePath("ilinkvant").string() + " -n -w 4", "ilink.log", then);
     }
 };
 
@@ -551,19 +576,110 @@ done
 }
 
 TEST_F(IlinkvantWorkersTest, WorkersEndWithAKilledParent) {
-    const std::string output = withWorkersStarted(R"(
-kill -KILL $parent
+    const std::string output = withWorkersStarted(killParentAndListWorkersLeft);
+    EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
+}
+
+// mlinkorlex -w N: the passes over a datafile line's recombination fractions
+// shared among N processes.
+class MlinkThetaWorkersTest : public LoopedPedigreeTest {
+  protected:
+    // threePedigrees() `copies` times, starting at theta 0 (whose pass makes
+    // the next one redo the engine's zero checks), theta 0 to 0.48 by 0.02 as
+    // orlex asks, and `moreLines` after it.
+    static void prepareCopies(const std::string& program, int copies,
+                              const std::string& moreLines = "") {
+        std::vector<Pedigree> pedigrees;
+        for (int copy = 0; copy < copies; ++copy) {
+            const std::vector<Pedigree> three = threePedigrees();
+            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
+        }
+        Model model = threePedigreesModel;
+        model.thetas = {0.0};
+        prepare(program, pedigrees, 1, datafile(model, 1, 5, "1 0.02 0.49\n" + moreLines));
+    }
+
+    // The run's files and console, with its status.
+    static std::string evaluate(const std::string& program, const std::string& switches) {
+        const auto result =
+            runCommand(enginePath(program).string() + switches + " </dev/null 2>/dev/null", false);
+        EXPECT_EQ(result.status, 0) << program << switches << "\n" << result.output;
+        return "outfile.dat:\n" + readText("outfile.dat") + "stream.dat:\n" +
+               readText("stream.dat") + "console:\n" + result.output;
+    }
+};
+
+TEST_F(MlinkThetaWorkersTest, GiveTheSerialFilesAndConsoleByteForByte) {
+    const struct {
+        const char* program;
+        const char* moreLines;  // further datafile lines: a loop of their own each
+        int morePasses;         // theirs: 0.1 to 0.3 by 0.05, 0.25 to 0.45 by 0.1
+        std::vector<std::string> counts;
+    } cases[] = {
+        {"mlinkorlex", "", 0, {"2", "3", "8", "40"}},
+        {"mlinkorlexslow", "", 0, {"3", "8"}},
+        {"mlinkorlex", "0.1 0.05 0.3\n0.25 0.1 0.5\n", 5 + 3, {"4"}},
+    };
+    for (const auto& c : cases) {
+        prepareCopies(c.program, 2, c.moreLines);
+        const std::string serial = evaluate(c.program, "");
+        // The unlinked pass, then 25 of the grid and the further lines' own,
+        // in outfile.dat and on the console.
+        const std::vector<std::string> lines = test_support::linesOf(serial);
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("THETAS", 0) == 0; }),
+            2 * (1 + 25 + c.morePasses))
+            << c.program;
+        for (const std::string& count : c.counts) {
+            EXPECT_EQ(evaluate(c.program, " -w " + count), serial)
+                << c.program << " -w " << count << " " << c.moreLines;
+        }
+    }
+}
+
+TEST_F(MlinkThetaWorkersTest, TakeOnlyAWorkerCount) {
+    prepareCopies("mlinkorlex", 1);
+    for (const std::string count : {"0", "-2", "x", "3x", ""}) {
+        const auto result =
+            runCommand(enginePath("mlinkorlex").string() + " -w '" + count + "' </dev/null");
+        EXPECT_NE(result.status, 0) << count;
+        EXPECT_NE(
+            result.output.find("mlink: -w takes a worker count of 1 or more, not '" + count + "'"),
+            std::string::npos)
+            << result.output;
+    }
+    // Only MLINK shares its passes; LINKMAP refuses the switch as before.
+    EXPECT_EQ(runCommand(enginePath("linkmaporlex").string() + " -w 2 </dev/null").status, 255);
+}
+
+TEST_F(MlinkThetaWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
+    prepareCopies("mlinkorlex", 60);
+    const std::string output =
+        withWorkersOf(enginePath("mlinkorlex").string() + " -w 4", "mlink.log", R"(
+kill -STOP $parent
+set -- $children
+kill -KILL $2
+kill -CONT $parent
 wait $parent
-for wait in 1 2 3 4 5 6 7 8 9 10; do
-    left=
-    for child in $children; do
-        alive $child && left="$left $child"
-    done
-    [ -z "$left" ] && break
-    sleep 0.1
+echo "status $?"
+for child in $children; do
+    alive $child && echo "worker $child left"
 done
-echo "workers $(echo $children | wc -w) left:$left"
 )");
+    const std::string log = readText("mlink.log");
+    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << log;
+    EXPECT_EQ(output.find("left"), std::string::npos) << output;
+    EXPECT_NE(log.find("mlink: engine worker 2 (process "), std::string::npos) << log;
+    EXPECT_NE(log.find("was killed by signal 9; no result is written"), std::string::npos) << log;
+    // Nothing of the passes after the killed worker's share came through.
+    EXPECT_EQ(readText("outfile.dat").find("THETAS  0.480"), std::string::npos);
+}
+
+TEST_F(MlinkThetaWorkersTest, WorkersEndWithAKilledParent) {
+    prepareCopies("mlinkorlex", 60);
+    const std::string output = withWorkersOf(enginePath("mlinkorlex").string() + " -w 4",
+                                             "mlink.log", killParentAndListWorkersLeft);
     EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
 }
 

@@ -120,6 +120,10 @@ void likelihood(int, EnginePerson*) {
     if (stale)
         ++m.staleFlagCalls;
     const double theta = maletheta->fractions[0];
+    std::vector<double> point = {theta};
+    point.insert(point.end(), m.frequencies.begin(), m.frequencies.end());
+    point.insert(point.end(), m.condFrequencies.begin(), m.condFrequencies.end());
+    m.evaluatedPoints.push_back(std::move(point));
     like =
         standinLnLike(theta, m.frequencies, disfreqs ? m.condFrequencies : m.frequencies) / nuped;
     thisc = 60000;

@@ -36,6 +36,8 @@ struct StandinModel {
     std::vector<double> frequencies;      // the full first block setparam loaded
     std::vector<double> condFrequencies;  // the full second block
     int likelihoodCalls = 0;
+    // The fraction and both full frequency blocks of each likelihood call.
+    std::vector<std::vector<double>> evaluatedPoints;
     int staleFlagCalls = 0;  // likelihood calls that met unreset person flags
     int loopFileOpens = 0;
     int loopFileCloses = 0;

@@ -6,8 +6,10 @@
 // search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "optimiser_driver.h"
 #include "standin_likelihood.h"
@@ -86,5 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PolishOfTheRivalsOfTheBestLooseOptimum", {2321, 3, 3, 4, 9, 0.30, 0}, kH3},
         RuleCase{"OnOtherAllelesPastAStartLeadingBack", {1980, 8, 4, 3, 2, 0.50, 12}, kH3}),
     nameOf);
+
+// Searches from starts that differ only in entries their first steps do
+// not touch make the same first evaluations (the search on other alleles in
+// H3 repeats those of H2 where H1's optimum is unlinked): each point is
+// evaluated once.
+TEST(OptimiserEvaluations, NoPointIsEvaluatedTwice) {
+    for (const Study& study : {Study{244, 6, 8, 17, 2, 0.40, 0}, Study{14226, 3, 12, 7, 1, 0.50, 4},
+                               Study{358, 5, 3, 2, 11, 0.40, 0}}) {
+        runAsTheJointProgram(study, kH3);
+        std::vector<std::vector<double>> points = standinModel.evaluatedPoints;
+        std::sort(points.begin(), points.end());
+        EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end())
+            << "seed " << study.seed;
+    }
+}
 
 }  // namespace

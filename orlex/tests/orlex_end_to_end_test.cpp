@@ -102,13 +102,20 @@ TEST_F(OrlexRun, PhaseUnknownFamiliesGiveTheAnalyticLods) {
     expectNoExchangeFiles();
 }
 
+// Whether the verbose output names the engine program as a started command,
+// with the workers switch that the run's cores may add.
+static bool startsEngine(const std::string& output, const std::string& program) {
+    return std::regex_search(output,
+                             std::regex("External command: " + program + "( -w [0-9]+)?\n"));
+}
+
 TEST_F(OrlexRun, SlowEngineRunsTheSelectedMarkerOnly) {
     copyData({"two_families.ped", "five_markers.map", "dominant.model"});
     const CommandResult result = orlex(
         "--singlepoint --post --slow --verbose --marker M3 --ped two_families.ped "
         "--map five_markers.map --model dominant.model");
     ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_TRUE(contains(result.output, "External command: mlinkorlexslow\n"));
+    EXPECT_TRUE(startsEngine(result.output, "mlinkorlexslow")) << result.output;
     EXPECT_TRUE(contains(result.output,
                          "Running external program unknown to create "
                          "outfile.datExternal command: unknownorlex\n"));
@@ -141,8 +148,8 @@ TEST_F(OrlexRun, NuclearAnalysisRunsTheOrdinaryEngineBuild) {
     ASSERT_NE(nuclear, std::string::npos) << both.output;
     const std::string whole = both.output.substr(0, nuclear);
     const std::string components = both.output.substr(nuclear);
-    EXPECT_TRUE(contains(whole, "External command: mlinkorlexslow\n"));
-    EXPECT_TRUE(contains(components, "External command: mlinkorlex\n"));
+    EXPECT_TRUE(startsEngine(whole, "mlinkorlexslow")) << whole;
+    EXPECT_TRUE(startsEngine(components, "mlinkorlex")) << components;
     EXPECT_TRUE(contains(components, "NucLodHom"));
     // Both families are nuclear already, so the component families give the same LODs.
     expectBest({0, whole}, "M1", {{6, 1}, {4, 0}});
