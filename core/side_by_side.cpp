@@ -46,6 +46,23 @@ int ownCores = 1;
 int poolRead = -1;
 int poolWrite = -1;
 
+// Lets the job's engine runs take cores from the pool while they run, up
+// to `budget` processes: the pool's ends, open in the engine too, and the
+// budget in ENGINE_CORE_POOL.
+void offerPoolToEngines(int budget) {
+    if (poolRead < 0) {
+        return;
+    }
+    const int readEnd = ::fcntl(poolRead, F_DUPFD, 3);
+    const int writeEnd = ::fcntl(poolWrite, F_DUPFD, 3);
+    if (readEnd < 0 || writeEnd < 0) {
+        return;
+    }
+    const std::string pool =
+        std::to_string(readEnd) + "," + std::to_string(writeEnd) + "," + std::to_string(budget);
+    ::setenv("ENGINE_CORE_POOL", pool.c_str(), 1);
+}
+
 // Puts cores into the pool; returns how many went in.
 int poolCores(int count) {
     const std::vector<char> tokens(static_cast<std::size_t>(count), 'c');
@@ -163,6 +180,7 @@ class SideBySide {
           order_(startOrder(jobs)),
           limit_(static_cast<std::size_t>(threads)),
           freeCores_(threads),
+          budget_(threads),
           leastCores_(leastCores > 0 ? leastCores : leastCoresPerJob(threads)),
           jobsNotStarted_(static_cast<int>(order_.size())),
           jobsTakeCores_(jobsTakeCores),
@@ -231,6 +249,7 @@ class SideBySide {
     const std::vector<std::size_t> order_;
     std::size_t limit_;
     int freeCores_;
+    const int budget_;
     const int leastCores_;
     double costNotStarted_ = 0.0;
     int jobsNotStarted_;
@@ -359,6 +378,7 @@ void SideBySide::runInChild(std::size_t job, const std::string& folder) {
         }
     }
     std::signal(SIGCHLD, SIG_DFL);
+    offerPoolToEngines(budget_);
     // An orphaned job would compute for no one.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);

@@ -31,7 +31,10 @@ int leastCoresPerJob(int threads);
 // The cores an engine run of the job computing in this process may use
 // while the object lives: the cores the job was given, and any that jobs
 // which ended have left free once no job waits to start. Those are handed
-// back when the object ends, for the other jobs' next engine runs.
+// back when the object ends, for the other jobs' next engine runs. An
+// ilinkvant run also takes cores that come free while it runs, from the
+// pool that ENGINE_CORE_POOL names in every job, and puts them back when it
+// ends.
 class EngineCores {
   public:
     EngineCores();

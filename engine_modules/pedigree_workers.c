@@ -28,6 +28,12 @@
  * left for it, so its likelihood and scaling count are those of the serial
  * pass (engine/tests/looped_pedigree_test.cpp compares the results to the bit).
  *
+ * A run given a pool of free cores (ENGINE_CORE_POOL) starts a worker for
+ * each core it finds there before an evaluation, up to its budget, and deals
+ * the pieces again; it puts the cores back when it ends. The pedigrees are
+ * cut for the budget from the start, so a run that grows splits its looped
+ * pedigrees as one started with the budget would.
+ *
  * A worker reads the loop file's block of each of its pedigrees directly,
  * from the offsets found in the timed evaluation. A worker that dies ends
  * the run with an error; workers die with the parent and end when its
@@ -35,6 +41,7 @@
  * Only the NLopt search (-n) evaluates through here; mutation models stay
  * serial. */
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <math.h>
 #include <signal.h>
@@ -87,6 +94,15 @@ static int dealt;         /* the timed evaluation has run */
 static int processes = 1; /* the parent included */
 static pid_t parent_pid;
 
+/* Cores that the program running the engine leaves free while this run
+ * lasts, one byte each in a pipe (ENGINE_CORE_POOL="read,write,budget"):
+ * the run takes them for more workers at its next evaluation and puts them
+ * back when it ends. The pedigrees are cut for the budget, the most
+ * processes the run can grow to. */
+static int pool_read = -1, pool_write = -1;
+static int most_processes = 1;
+static int pool_taken;
+
 static Piece* pieces;
 static int piece_count;
 static double* piece_values;   /* ln L of each whole piece */
@@ -111,7 +127,7 @@ static long parallel_evaluations;
  * time between evaluations (the search); and the deals after the first. */
 static double wall_evaluations, wall_parent_share, wall_waiting, wall_between;
 static double last_evaluation_end;
-static int redeals;
+static int redeals, grown;
 
 /* Parallel evaluations measured since the last deal, and the count at
  * which the pieces are dealt again from their measured cost: soon after
@@ -378,18 +394,53 @@ static void write_stats(void) {
         return;
     fprintf(stats,
             "processes %d evaluations %ld cpu %.6f busiest %.6f parent %.6f share %.6f "
-            "wall %.6f sharewall %.6f waiting %.6f between %.6f redeals %d\n",
+            "wall %.6f sharewall %.6f waiting %.6f between %.6f redeals %d grown %d\n",
             processes, parallel_evaluations, cpu_all, cpu_busiest, cpu_seconds(), cpu_parent_share,
-            wall_evaluations, wall_parent_share, wall_waiting, wall_between, redeals);
+            wall_evaluations, wall_parent_share, wall_waiting, wall_between, redeals, grown);
     fclose(stats);
 }
 
+/* Puts `count` cores back into the pool. */
+static void give_back(int count) {
+    char tokens[64];
+    memset(tokens, 'c', sizeof tokens);
+    while (count > 0) {
+        const int chunk = count < (int)sizeof tokens ? count : (int)sizeof tokens;
+        const ssize_t written = write(pool_write, tokens, (size_t)chunk);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        count -= (int)written;
+    }
+}
+
 static void stop_at_exit(void) {
-    if (getpid() != parent_pid || processes < 2)
+    if (getpid() != parent_pid)
         return;
-    write_stats();
-    stop_workers(processes - 1, 0);
-    processes = 1;
+    if (processes >= 2) {
+        write_stats();
+        stop_workers(processes - 1, 0);
+        processes = 1;
+    }
+    give_back(pool_taken);
+    pool_taken = 0;
+}
+
+/* The pool that ENGINE_CORE_POOL names, when it names one this process
+ * holds; the run then may grow to its budget. */
+static void open_pool(void) {
+    const char* text = getenv("ENGINE_CORE_POOL");
+    int read_end, write_end, budget, flags;
+    if (text == NULL || sscanf(text, "%d,%d,%d", &read_end, &write_end, &budget) != 3 ||
+        read_end < 0 || write_end < 0 || budget < 2)
+        return;
+    flags = fcntl(read_end, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK) || fcntl(write_end, F_GETFL) < 0)
+        return;
+    pool_read = read_end;
+    pool_write = write_end;
+    most_processes = budget > requested ? budget : requested;
 }
 
 /* Starts worker w (owner w + 1); 0 when the system refuses. */
@@ -412,6 +463,8 @@ static int start_worker(int w) {
         for (other = 0; other < w; other++)
             close(workers[other].socket);
         close(ends[0]);
+        /* A worker started later must not report the parent's CPU again. */
+        memset(piece_cpu, 0, (size_t)piece_count * sizeof(double));
         serve(w + 1, ends[1]);
         _exit(0);
     }
@@ -465,9 +518,9 @@ static void assign_owners(void) {
     free(loads);
 }
 
-/* Cuts the pedigrees into pieces for `wanted` processes and deals them;
- * sets processes to the count that gets any work. */
-static void deal(int wanted, const double* costs, const int* passes) {
+/* Cuts the pedigrees into pieces for `cut_for` processes and deals them to
+ * `wanted`; sets processes to the count that gets any work. */
+static void deal(int cut_for, int wanted, const double* costs, const int* passes) {
     double total = 0.0;
     int p;
     for (p = 0; p < nuped; p++)
@@ -476,10 +529,10 @@ static void deal(int wanted, const double* costs, const int* passes) {
     for (p = 0; p < nuped; p++) {
         int parts = 1, part;
         if (passes[p] > 1 && total > 0.0) {
-            const double half_share = total / (2.0 * wanted);
+            const double half_share = total / (2.0 * cut_for);
             parts = (int)ceil(costs[p] / half_share);
-            if (parts > wanted)
-                parts = wanted;
+            if (parts > cut_for)
+                parts = cut_for;
             if (parts > passes[p])
                 parts = passes[p];
             if (parts < 1)
@@ -564,7 +617,7 @@ static void first_evaluation(double* total) {
         if (passes[p] < 2)
             most_pieces += 1;
         else
-            most_pieces += passes[p] < requested ? passes[p] : requested;
+            most_pieces += passes[p] < most_processes ? passes[p] : most_processes;
     }
     pieces = allocate((size_t)most_pieces * sizeof(Piece));
     piece_values = allocate((size_t)most_pieces * sizeof(double));
@@ -573,15 +626,14 @@ static void first_evaluation(double* total) {
     /* Mutation models keep a censoring table indexed by a count that runs
      * over all pedigrees of an evaluation in order: they stay serial. */
     if (mutsys == 0) {
-        deal(requested, costs, passes);
-        workers = allocate((size_t)processes * sizeof(Worker));
+        deal(most_processes, requested, costs, passes);
+        workers = allocate((size_t)most_processes * sizeof(Worker));
         parent_pid = getpid();
         /* The workers must not write out what the parent had buffered. */
         fflush(NULL);
         while (processes > 1 && !start_workers())
-            deal(processes, costs, passes);
-        if (processes > 1)
-            atexit(stop_at_exit);
+            deal(most_processes, processes, costs, passes);
+        atexit(stop_at_exit);
     }
     free(costs);
     free(passes);
@@ -655,16 +707,62 @@ static void send_evaluation(void) {
             worker_lost(owner);
 }
 
+/* Takes the cores the pool has now, up to the budget, for more workers,
+ * and deals the pieces anew over the processes. */
+static void grow(void) {
+    char tokens[64];
+    const int room = most_processes - processes;
+    ssize_t got;
+    int started;
+    if (pool_read < 0 || room <= 0 || mutsys != 0)
+        return;
+    do {
+        got = read(pool_read, tokens,
+                   (size_t)(room < (int)sizeof tokens ? room : (int)sizeof tokens));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return;
+    pool_taken += (int)got;
+    for (started = 0; started < got; started++)
+        if (!start_worker(processes - 1 + started))
+            break;
+    if (started < got) {
+        /* The system refuses more processes: the rest are for other runs. */
+        give_back((int)got - started);
+        pool_taken -= (int)got - started;
+        most_processes = processes + started;
+    }
+    if (started == 0)
+        return;
+    processes += started;
+    /* The new processes are measured from here on, and soon dealt again. */
+    if (evaluations_since_deal > 0) {
+        int k;
+        for (k = 0; k < piece_count; k++) {
+            pieces[k].cost = piece_cpu[k] / (double)evaluations_since_deal;
+            piece_cpu[k] = 0.0;
+        }
+    }
+    assign_owners();
+    evaluations_since_deal = 0;
+    next_deal_at = 2;
+    grown++;
+}
+
 int pedigree_workers_evaluate(double* total) {
     double busiest, all, start, share_end;
     int owner;
-    if (requested <= 1)
-        return 0;
     if (!dealt) {
+        if (most_processes < requested)
+            most_processes = requested;
+        open_pool();
+        if (most_processes <= 1)
+            return 0;
         first_evaluation(total);
         last_evaluation_end = wall_seconds();
         return 1;
     }
+    grow();
     if (processes < 2)
         return 0;
     start = wall_seconds();

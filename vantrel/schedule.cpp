@@ -256,8 +256,8 @@ static bool takeOutcome(Vantrel& vantrel, VTResults& result, const std::string& 
 // pedigrees: 38, 220 and about 2,000 ms at 7, 10 and 19 alleles; 648 and
 // 1,398 evaluations at 7 and 10): about the fifth power of the alleles in
 // all. Other things weigh too (on 20 of those pedigrees a marker of 10
-// alleles took as long as one of 12), which the least cores per marker
-// absorb.
+// alleles took as long as one of 12): the cores that ended markers leave
+// free absorb that.
 static double markerCost(const Pedigrees& store, const std::string& name) {
     const Marker* entry = store.getMarkerMap()->getMarkerWithName(name);
     const MarkerInfo* info =
@@ -310,7 +310,11 @@ bool Vantrel::execute_analysis(std::vector<std::string> phenotypes, std::vector<
         for (const int marker : markers) {
             jobs.push_back(markerJob(*this, *result, phenotype, marker, model));
         }
-        if (!runSideBySide(jobs, threads, "vantrel", true)) {
+        // A marker starts on its share of the cores by cost, however small:
+        // the engine's workers gain far less on a study of few pedigrees than
+        // markers side by side do, and a marker whose cost was underrated
+        // takes the cores of ended markers into its running engine.
+        if (!runSideBySide(jobs, threads, "vantrel", true, 1)) {
             return false;
         }
         results.push_back(std::move(result));

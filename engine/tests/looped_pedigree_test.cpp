@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "test_support.h"
 
 namespace {
@@ -547,6 +550,42 @@ TEST_F(IlinkvantWorkersTest, EstimateTheSerialRunsOptimumToTheLastDigit) {
     for (const Pedigree& pedigree : threePedigrees())
         exact += 2.0 * exactLnLikelihood(pedigree, estimated);
     EXPECT_NEAR(ilinkLnLikelihood(serial), exact, 1e-6);
+}
+
+TEST_F(IlinkvantWorkersTest, TakeFreeCoresFromThePoolUpToTheBudgetAndPutThemBack) {
+    prepareCopies(2);
+    const auto files = [] { return readText("final.dat") + readText("outfile.dat"); };
+    ASSERT_EQ(runCommand(enginePath("ilinkvant").string() + " -n </dev/null").status, 0);
+    const std::string serial = files();
+    struct Case {
+        int workers, cores, budget, processes;
+    };
+    for (const Case& c : {
+             Case{1, 3, 8, 4},  // one process grows by every free core
+             Case{2, 5, 3, 3},  // no further than the budget
+             Case{1, 0, 8, 1},  // no free core: serial, as without a pool
+         }) {
+        int pool[2];
+        ASSERT_EQ(::pipe2(pool, O_NONBLOCK), 0);
+        ASSERT_EQ(::write(pool[1], std::string(c.cores, 'c').data(), c.cores), c.cores);
+        const std::string variable = std::to_string(pool[0]) + "," + std::to_string(pool[1]) + "," +
+                                     std::to_string(c.budget);
+        std::filesystem::remove("stats");
+        const auto result =
+            runCommand("ENGINE_CORE_POOL=" + variable + " ILINKVANT_WORKER_STATS=stats " +
+                       enginePath("ilinkvant").string() + " -n -w " + std::to_string(c.workers) +
+                       " </dev/null");
+        std::array<char, 64> back{};
+        const ssize_t returned = ::read(pool[0], back.data(), back.size());
+        ::close(pool[0]);
+        ::close(pool[1]);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(files(), serial) << variable;
+        // Every core taken is back in the pool once the run has ended.
+        EXPECT_EQ(std::max<ssize_t>(returned, 0), c.cores) << variable;
+        const std::vector<std::string> words = statsWords("stats");
+        EXPECT_EQ(words.empty() ? 1 : std::stoi(words.at(1)), c.processes) << variable;
+    }
 }
 
 TEST_F(IlinkvantWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
