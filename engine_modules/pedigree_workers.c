@@ -552,16 +552,22 @@ static void deal(int cut_for, int wanted, const double* costs, const int* passes
 }
 
 /* Deals the pieces again from the CPU each took over the evaluations since
- * the last deal: the pieces stay as they are cut, so only who computes
- * them changes, never a result. */
-static void deal_again(void) {
+ * the last deal, when there were any: the pieces stay as they are cut, so
+ * only who computes them changes, never a result. */
+static void deal_measured(void) {
     int k;
-    for (k = 0; k < piece_count; k++) {
-        pieces[k].cost = piece_cpu[k] / (double)evaluations_since_deal;
-        piece_cpu[k] = 0.0;
+    if (evaluations_since_deal > 0) {
+        for (k = 0; k < piece_count; k++) {
+            pieces[k].cost = piece_cpu[k] / (double)evaluations_since_deal;
+            piece_cpu[k] = 0.0;
+        }
     }
     assign_owners();
     evaluations_since_deal = 0;
+}
+
+static void deal_again(void) {
+    deal_measured();
     next_deal_at *= 2;
     redeals++;
 }
@@ -736,15 +742,7 @@ static void grow(void) {
         return;
     processes += started;
     /* The new processes are measured from here on, and soon dealt again. */
-    if (evaluations_since_deal > 0) {
-        int k;
-        for (k = 0; k < piece_count; k++) {
-            pieces[k].cost = piece_cpu[k] / (double)evaluations_since_deal;
-            piece_cpu[k] = 0.0;
-        }
-    }
-    assign_owners();
-    evaluations_since_deal = 0;
+    deal_measured();
     next_deal_at = 2;
     grown++;
 }
