@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -13,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "side_by_side.h"
@@ -194,6 +198,26 @@ TEST(CoresForJob, AShareOfTheFreeCoresByCostAtLeastTheLeast) {
     EXPECT_EQ(engineWorkersSwitch(1), "");
 }
 
+// What an engine program started by the job now would find in its pool:
+// the budget and the cores it could take (put back at once), or "none"
+// when the pool would not reach it.
+std::string poolOfEngines() {
+    const char* pool = std::getenv("ENGINE_CORE_POOL");
+    int readEnd = -1;
+    int writeEnd = -1;
+    int budget = 0;
+    if (pool == nullptr || std::sscanf(pool, "%d,%d,%d", &readEnd, &writeEnd, &budget) != 3 ||
+        ::fcntl(readEnd, F_GETFD) != 0 || ::fcntl(writeEnd, F_GETFD) != 0) {
+        return "none";
+    }
+    std::array<char, 16> tokens{};
+    const ssize_t got = ::read(readEnd, tokens.data(), tokens.size());
+    if (got > 0 && ::write(writeEnd, tokens.data(), static_cast<std::size_t>(got)) != got) {
+        return "lost";
+    }
+    return std::to_string(budget) + " " + std::to_string(std::max<ssize_t>(got, 0));
+}
+
 TEST_F(SideBySideTest, EngineRunsTakeTheCoresOfJobsThatEnded) {
     // In turn, a job's engine has every core of the budget.
     for (const int threads : {1, 4}) {
@@ -221,6 +245,8 @@ TEST_F(SideBySideTest, EngineRunsTakeTheCoresOfJobsThatEnded) {
             ::usleep(10000);
         }
         std::cout << "later " << cores << "\n";
+        // Job 1's core is free, and the pool reaches the engine too.
+        std::cout << "engine pool " << poolOfEngines() << "\n";
         return true;
     };
     jobs[1].label = "job 1";
@@ -234,7 +260,7 @@ TEST_F(SideBySideTest, EngineRunsTakeTheCoresOfJobsThatEnded) {
     };
     const Captured run = runCaptured(jobs, 4, true);
     EXPECT_TRUE(run.done);
-    EXPECT_EQ(run.out, "first 3\nlater 4\nother 1\n");
+    EXPECT_EQ(run.out, "first 3\nlater 4\nengine pool 4 1\nother 1\n");
 }
 
 }  // namespace
