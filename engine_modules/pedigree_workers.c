@@ -633,6 +633,9 @@ static void first_evaluation(double* total) {
      * over all pedigrees of an evaluation in order: they stay serial. */
     if (mutsys == 0) {
         deal(most_processes, requested, costs, passes);
+        /* A process beyond one per piece would have nothing to do. */
+        if (most_processes > piece_count)
+            most_processes = piece_count;
         workers = allocate((size_t)most_processes * sizeof(Worker));
         parent_pid = getpid();
         /* The workers must not write out what the parent had buffered. */
