@@ -4,14 +4,16 @@
 # appends to $ENGINE_LOG one line per run:
 #   job-folder program workers start end cpu parallel-cpu busiest-cpu
 # (seconds; cpu is the program's with its workers, workers the -w given;
-# for an ilinkvant or mlinkorlex with workers, the CPU of its parallel
-# evaluations and of the busiest process in each, from the file that
-# ILINKVANT_WORKER_STATS or MLINK_WORKER_STATS names, else 0 0).
+# for an ilinkvant, mlinkorlex or unknownorlex with workers, the CPU of its
+# parallel evaluations and of the busiest process in each, from the file
+# that ILINKVANT_WORKER_STATS, MLINK_WORKER_STATS or UNKNOWN_WORKER_STATS
+# names, else 0 0).
 set -u
 program=$(basename "$0")
 tag=$(mktemp "${ENGINE_LOG}.XXXXXX")
 start=$(date +%s.%N)
-ILINKVANT_WORKER_STATS="$tag.stats" MLINK_WORKER_STATS="$tag.stats" /usr/bin/time -f "%U %S" -o "$tag.time" \
+ILINKVANT_WORKER_STATS="$tag.stats" MLINK_WORKER_STATS="$tag.stats" \
+    UNKNOWN_WORKER_STATS="$tag.stats" /usr/bin/time -f "%U %S" -o "$tag.time" \
     "$ENGINE_BIN/$program" "$@"
 status=$?
 end=$(date +%s.%N)

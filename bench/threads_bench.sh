@@ -14,8 +14,8 @@
 # starts in the order it started, on the most cores any of its engine runs
 # had (-w), once they are free, and lasts the CPU of its engine runs, where
 # a run with workers counts only its busiest process in each evaluation
-# (ILINKVANT_WORKER_STATS, MLINK_WORKER_STATS; bench/logged_engine.sh logs
-# the runs).
+# (ILINKVANT_WORKER_STATS, MLINK_WORKER_STATS, UNKNOWN_WORKER_STATS;
+# bench/logged_engine.sh logs the runs).
 # The result files of the two counts are compared (dates apart); a
 # difference fails the bench (exit status 1).
 #

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -681,6 +682,144 @@ TEST_F(MlinkThetaWorkersTest, WorkersEndWithAKilledParent) {
     const std::string output = withWorkersOf(enginePath("mlinkorlex").string() + " -w 4",
                                              "mlink.log", killParentAndListWorkersLeft);
     EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
+}
+
+// unknownorlex -w N: the pedigrees of UNKNOWN's first pass shared among N
+// processes.
+class UnknownPedigreeWorkersTest : public LoopedPedigreeTest {
+  protected:
+    // threePedigrees() `copies` times, converted and broken as orlex does.
+    static void prepareCopies(int copies) {
+        std::vector<Pedigree> pedigrees;
+        for (int copy = 0; copy < copies; ++copy) {
+            const std::vector<Pedigree> three = threePedigrees();
+            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
+        }
+        prepare("mlinkorlex", pedigrees, 1, datafile(threePedigreesModel, 1, 5, "1 0.1 0.45\n"));
+    }
+
+    // UNKNOWN's status, every file it writes, its console and its error
+    // output.
+    static std::string evaluate(const std::string& switches) {
+        const std::vector<std::string> written = {"ipedfile.dat", "speedfile.dat",
+                                                  "newspeedfile.dat", "loopfile.dat"};
+        for (const std::string& file : written) {
+            std::filesystem::remove(file);
+        }
+        const auto result = runCommand(
+            enginePath("unknownorlex").string() + switches + " </dev/null 2>errors.txt", false);
+        std::string text = "status " + std::to_string(result.status) + "\n";
+        for (const std::string& file : written) {
+            text += file + ":\n" + readText(file);
+        }
+        return text + "console:\n" + result.output + "errors:\n" + readText("errors.txt");
+    }
+
+    // Replaces the fields from `field` on (from 1) of the engine pedigree
+    // file's line `line` (from 1).
+    static void setFields(int line, int field, const std::vector<std::string>& values) {
+        std::vector<std::string> lines = test_support::linesOf(readText("pedfile.dat"));
+        std::vector<std::string> words = wordsOf(lines.at(static_cast<std::size_t>(line - 1)));
+        const auto first = static_cast<std::size_t>(field - 1);
+        words.resize(std::max(words.size(), first + values.size()));
+        std::copy(values.begin(), values.end(), words.begin() + static_cast<std::ptrdiff_t>(first));
+        std::ostringstream joined;
+        std::copy(words.begin(), words.end(), std::ostream_iterator<std::string>(joined, " "));
+        lines[static_cast<std::size_t>(line - 1)] = joined.str();
+        std::ostringstream text;
+        std::copy(lines.begin(), lines.end(), std::ostream_iterator<std::string>(text, "\n"));
+        writeText("pedfile.dat", text.str());
+    }
+};
+
+TEST_F(UnknownPedigreeWorkersTest, GiveTheSerialFilesAndConsoleByteForByte) {
+    prepareCopies(7);
+    const std::string serial = evaluate("");
+    // Both looped pedigrees of every copy reach the loop file.
+    EXPECT_NE(serial.find("Pedigree: 21\nfewer_vects_size: "), std::string::npos) << serial;
+    EXPECT_NE(serial.find("num_loops_considered: 2"), std::string::npos) << serial;
+    EXPECT_EQ(serial.rfind("status 0\n", 0), 0U) << serial;
+    for (const std::string count : {"1", "2", "3", "8", "40"}) {
+        EXPECT_EQ(evaluate(" -w " + count), serial) << count;
+    }
+    for (const std::string count : {"0", "-2", "x", "3x"}) {
+        const auto result =
+            runCommand(enginePath("unknownorlex").string() + " -w '" + count + "' </dev/null");
+        EXPECT_NE(result.status, 0) << count;
+        EXPECT_NE(result.output.find("unknown: -w takes a worker count of 1 or more, not '" +
+                                     count + "'"),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
+// A pedigree in the middle that stops UNKNOWN, or makes it report and carry
+// on: the console, the error output, the files and the status are the serial
+// run's, whichever process met the pedigree.
+TEST_F(UnknownPedigreeWorkersTest, AFailingPedigreeEndsTheRunAsTheSerialRunDoes) {
+    // With the loop breakers' second lines a copy takes 29 lines: the fourth
+    // copy's first-cousin pedigree (the 10th) from line 88, its nuclear
+    // family (the 11th) from line 99, whose mother is 3/3.
+    const struct {
+        const char* fault;
+        int line;
+        int field;
+        std::vector<std::string> values;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"a sex code of 3", 89, 8, {"3"}, 1, "There is an error in your input files"},
+        {"a loop number beyond the loop table", 89, 9, {"12"}, 1, "more loops than allowed"},
+        {"a child impossible to its parents",
+         101,
+         11,
+         {"1", "1"},
+         0,
+         "One incompatibility involves"},
+    };
+    for (const auto& c : cases) {
+        prepareCopies(12);
+        setFields(c.line, c.field, c.values);
+        const std::string serial = evaluate("");
+        EXPECT_EQ(serial.rfind("status " + std::to_string(c.status) + "\n", 0), 0U)
+            << c.fault << "\n"
+            << serial;
+        EXPECT_NE(serial.find(c.says), std::string::npos) << c.fault << "\n" << serial;
+        for (const std::string count : {"2", "5", "8"}) {
+            EXPECT_EQ(evaluate(" -w " + count), serial) << c.fault << " -w " << count;
+        }
+    }
+}
+
+TEST_F(UnknownPedigreeWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
+    prepareCopies(120);
+    const std::string output =
+        withWorkersOf(enginePath("unknownorlex").string() + " -w 4", "unknown.log", R"(
+kill -STOP $parent
+set -- $children
+kill -KILL $2
+kill -CONT $parent
+wait $parent
+echo "status $?"
+for child in $children; do
+    alive $child && echo "worker $child left"
+done
+)");
+    const std::string log = readText("unknown.log");
+    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << log;
+    EXPECT_EQ(output.find("left"), std::string::npos) << output;
+    EXPECT_NE(log.find("unknown: engine worker 2 (process "), std::string::npos) << log;
+    EXPECT_NE(log.find("was killed by signal 9; no result is written"), std::string::npos) << log;
+    // The later passes never ran.
+    EXPECT_FALSE(std::filesystem::exists("newspeedfile.dat"));
+}
+
+TEST_F(UnknownPedigreeWorkersTest, WorkersEndWithAKilledParent) {
+    prepareCopies(120);
+    const std::string output = withWorkersOf(enginePath("unknownorlex").string() + " -w 4",
+                                             "unknown.log", killParentAndListWorkersLeft);
+    // The parent only gathers: four workers, three or four of them seen.
+    EXPECT_TRUE(std::regex_search(output, std::regex("workers [34] left:\n"))) << output;
 }
 
 }  // namespace
