@@ -199,7 +199,8 @@ patch_unknown() {
         share_unknown_pedigrees; do
         apply_step "$step" "$dir"
     done
-    cp "$root/engine_modules/unknown_workers.c" "$root/engine_modules/unknown_workers.h" "$dir/"
+    cp "$root/engine_modules/unknown_workers.c" "$root/engine_modules/unknown_workers.h" \
+        "$root/engine_modules/forked_workers.h" "$dir/"
 }
 
 run_make() {
@@ -216,7 +217,8 @@ run_make() {
 patch_mlink() {
     local dir="$1"
     apply_step share_theta_passes "$dir"
-    cp "$root/engine_modules/theta_workers.c" "$root/engine_modules/theta_workers.h" "$dir/"
+    cp "$root/engine_modules/theta_workers.c" "$root/engine_modules/theta_workers.h" \
+        "$root/engine_modules/forked_workers.h" "$dir/"
 }
 
 build_fast() {

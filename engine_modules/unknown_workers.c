@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "forked_workers.h"
 #include "unknown_workers.h"
 
 extern int P_eof(FILE* f);
@@ -84,16 +85,7 @@ static int taken = 0;
 static int saved_console[2] = {-1, -1};
 
 int unknown_workers_option(const char* text) {
-    char* end = NULL;
-    long count;
-    errno = 0;
-    count = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || count < 1 || count > MOST_WORKERS) {
-        fprintf(stderr, "unknown: -w takes a worker count of 1 or more, not '%s'\n", text);
-        return 0;
-    }
-    requested = (int)count;
-    return 1;
+    return read_worker_count("unknown", text, MOST_WORKERS, &requested);
 }
 
 static Record* record(int ped) {
@@ -101,12 +93,7 @@ static Record* record(int ped) {
 }
 
 static void close_files(Worker* worker) {
-    int s;
-    for (s = 0; s < MOST_STREAMS; s++) {
-        if (worker->files[s] >= 0)
-            close(worker->files[s]);
-        worker->files[s] = -1;
-    }
+    close_descriptors(worker->files, MOST_STREAMS);
 }
 
 /* ---- in a worker ---- */
@@ -335,23 +322,14 @@ static void end_at(const Record* front) {
 /* For benches, where UNKNOWN_WORKER_STATS names a file: the CPU of every
  * worker summed, and the busiest one's. */
 static void write_stats(void) {
-    const char* const name = getenv("UNKNOWN_WORKER_STATS");
     double all = 0.0, busiest = 0.0;
-    FILE* stats;
     int w;
-    if (name == NULL)
-        return;
     for (w = 0; w < worker_count; w++) {
         all += workers[w].cpu;
         if (workers[w].cpu > busiest)
             busiest = workers[w].cpu;
     }
-    stats = fopen(name, "a");
-    if (stats == NULL)
-        return;
-    fprintf(stats, "processes %d evaluations 1 cpu %.6f busiest %.6f\n", worker_count, all,
-            busiest);
-    fclose(stats);
+    append_worker_stats("UNKNOWN_WORKER_STATS", worker_count, all, busiest);
 }
 
 /* Takes the pedigrees into the run's console and files as they are done,
@@ -381,18 +359,8 @@ static void gather(void) {
 static int start_worker(int w, pid_t parent, FILE** pedfile, const char* pedfilename,
                         long* newped) {
     Worker* const worker = &workers[w];
-    int s;
-    for (s = 0; s < MOST_STREAMS; s++)
-        worker->files[s] = -1;
-    for (s = 0; s < streams; s++) {
-        /* Unnamed files in the working folder: on the disk of the results,
-         * and gone with the run whichever way it ends. */
-        worker->files[s] = open(".", O_TMPFILE | O_RDWR, 0600);
-        if (worker->files[s] < 0) {
-            close_files(worker);
-            return 0;
-        }
-    }
+    if (!open_unnamed_files(worker->files, streams, MOST_STREAMS))
+        return 0;
     worker->pid = fork();
     if (worker->pid < 0) {
         close_files(worker);

@@ -383,6 +383,16 @@ std::vector<Pedigree> threePedigrees() {
     };
 }
 
+// threePedigrees() `copies` times.
+std::vector<Pedigree> copiesOfThreePedigrees(int copies) {
+    std::vector<Pedigree> pedigrees;
+    for (int copy = 0; copy < copies; ++copy) {
+        const std::vector<Pedigree> three = threePedigrees();
+        pedigrees.insert(pedigrees.end(), three.begin(), three.end());
+    }
+    return pedigrees;
+}
+
 const Model threePedigreesModel{
     {0.98, 0.02}, {0.05, 0.8, 0.9}, {{0.2, 0.3, 0.5}, {0.6, 0.4}}, {0.1, 0.2}};
 
@@ -467,6 +477,30 @@ done
 echo "workers $(echo $children | wc -w) left:$left"
 )";
 
+// Runs the engine command, whose -w asks for 4 processes, and kills its
+// second worker while the parent is stopped (see withWorkersOf): the run
+// ends with status 1 and "<name>: engine worker 2 ..." on its error output,
+// and leaves no worker running.
+void expectAKilledWorkerToEndTheRun(const std::string& command, const std::string& name) {
+    const std::string log = name + ".log";
+    const std::string output = withWorkersOf(command, log, R"(
+kill -STOP $parent
+set -- $children
+kill -KILL $2
+kill -CONT $parent
+wait $parent
+echo "status $?"
+for child in $children; do
+    alive $child && echo "worker $child left"
+done
+)");
+    const std::string said = readText(log);
+    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << said;
+    EXPECT_EQ(output.find("left"), std::string::npos) << output;
+    EXPECT_NE(said.find(name + ": engine worker 2 (process "), std::string::npos) << said;
+    EXPECT_NE(said.find("was killed by signal 9; no result is written"), std::string::npos) << said;
+}
+
 // ilinkvant -w N: the pedigrees of each likelihood evaluation shared among N
 // processes, a long looped pedigree split over its loop breakers' genotypes.
 class IlinkvantWorkersTest : public LoopedPedigreeTest {
@@ -476,12 +510,8 @@ class IlinkvantWorkersTest : public LoopedPedigreeTest {
     // are split; theta and the marker's frequencies estimated, so that the
     // search evaluates the likelihood many times.
     static void prepareCopies(int copies) {
-        std::vector<Pedigree> pedigrees;
-        for (int copy = 0; copy < copies; ++copy) {
-            const std::vector<Pedigree> three = threePedigrees();
-            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
-        }
-        prepare("ilinkvant", pedigrees, 1, datafile(threePedigreesModel, 1, 3, "2\n1 1 1\n"));
+        prepare("ilinkvant", copiesOfThreePedigrees(copies), 1,
+                datafile(threePedigreesModel, 1, 3, "2\n1 1 1\n"));
     }
 
     // Runs ilinkvant -n -w 4 in the background on a study large enough for the
@@ -590,14 +620,10 @@ class MlinkThetaWorkersTest : public LoopedPedigreeTest {
     // orlex asks, and `moreLines` after it.
     static void prepareCopies(const std::string& program, int copies,
                               const std::string& moreLines = "") {
-        std::vector<Pedigree> pedigrees;
-        for (int copy = 0; copy < copies; ++copy) {
-            const std::vector<Pedigree> three = threePedigrees();
-            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
-        }
         Model model = threePedigreesModel;
         model.thetas = {0.0};
-        prepare(program, pedigrees, 1, datafile(model, 1, 5, "1 0.02 0.49\n" + moreLines));
+        prepare(program, copiesOfThreePedigrees(copies), 1,
+                datafile(model, 1, 5, "1 0.02 0.49\n" + moreLines));
     }
 
     // The run's files and console, with its status.
@@ -656,23 +682,7 @@ TEST_F(MlinkThetaWorkersTest, TakeOnlyAWorkerCount) {
 
 TEST_F(MlinkThetaWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
     prepareCopies("mlinkorlex", 60);
-    const std::string output =
-        withWorkersOf(enginePath("mlinkorlex").string() + " -w 4", "mlink.log", R"(
-kill -STOP $parent
-set -- $children
-kill -KILL $2
-kill -CONT $parent
-wait $parent
-echo "status $?"
-for child in $children; do
-    alive $child && echo "worker $child left"
-done
-)");
-    const std::string log = readText("mlink.log");
-    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << log;
-    EXPECT_EQ(output.find("left"), std::string::npos) << output;
-    EXPECT_NE(log.find("mlink: engine worker 2 (process "), std::string::npos) << log;
-    EXPECT_NE(log.find("was killed by signal 9; no result is written"), std::string::npos) << log;
+    expectAKilledWorkerToEndTheRun(enginePath("mlinkorlex").string() + " -w 4", "mlink");
     // Nothing of the passes after the killed worker's share came through.
     EXPECT_EQ(readText("outfile.dat").find("THETAS  0.480"), std::string::npos);
 }
@@ -688,14 +698,17 @@ TEST_F(MlinkThetaWorkersTest, WorkersEndWithAKilledParent) {
 // processes.
 class UnknownPedigreeWorkersTest : public LoopedPedigreeTest {
   protected:
-    // threePedigrees() `copies` times, converted and broken as orlex does.
-    static void prepareCopies(int copies) {
-        std::vector<Pedigree> pedigrees;
-        for (int copy = 0; copy < copies; ++copy) {
-            const std::vector<Pedigree> three = threePedigrees();
-            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
+    // threePedigrees() `copies` times, converted and broken as orlex does;
+    // then, for runs that must last, the marker widened to `alleles` alleles
+    // of even frequencies, which the pedigrees leave mostly unused.
+    static void prepareCopies(int copies, std::size_t alleles = 3) {
+        Model model = threePedigreesModel;
+        prepare("mlinkorlex", copiesOfThreePedigrees(copies), 1,
+                datafile(model, 1, 5, "1 0.1 0.45\n"));
+        if (alleles > 3) {
+            model.markerFrequencies[0].assign(alleles, 1.0 / static_cast<double>(alleles));
+            writeText("datafile.dat", datafile(model, 1, 5, "1 0.1 0.45\n"));
         }
-        prepare("mlinkorlex", pedigrees, 1, datafile(threePedigreesModel, 1, 5, "1 0.1 0.45\n"));
     }
 
     // UNKNOWN's status, every file it writes, its console and its error
@@ -792,30 +805,14 @@ TEST_F(UnknownPedigreeWorkersTest, AFailingPedigreeEndsTheRunAsTheSerialRunDoes)
 }
 
 TEST_F(UnknownPedigreeWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
-    prepareCopies(120);
-    const std::string output =
-        withWorkersOf(enginePath("unknownorlex").string() + " -w 4", "unknown.log", R"(
-kill -STOP $parent
-set -- $children
-kill -KILL $2
-kill -CONT $parent
-wait $parent
-echo "status $?"
-for child in $children; do
-    alive $child && echo "worker $child left"
-done
-)");
-    const std::string log = readText("unknown.log");
-    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << log;
-    EXPECT_EQ(output.find("left"), std::string::npos) << output;
-    EXPECT_NE(log.find("unknown: engine worker 2 (process "), std::string::npos) << log;
-    EXPECT_NE(log.find("was killed by signal 9; no result is written"), std::string::npos) << log;
+    prepareCopies(60, 20);
+    expectAKilledWorkerToEndTheRun(enginePath("unknownorlex").string() + " -w 4", "unknown");
     // The later passes never ran.
     EXPECT_FALSE(std::filesystem::exists("newspeedfile.dat"));
 }
 
 TEST_F(UnknownPedigreeWorkersTest, WorkersEndWithAKilledParent) {
-    prepareCopies(120);
+    prepareCopies(60, 20);
     const std::string output = withWorkersOf(enginePath("unknownorlex").string() + " -w 4",
                                              "unknown.log", killParentAndListWorkersLeft);
     // The parent only gathers: four workers, three or four of them seen.
