@@ -714,8 +714,8 @@ class UnknownPedigreeWorkersTest : public LoopedPedigreeTest {
     // UNKNOWN's status, every file it writes, its console and its error
     // output.
     static std::string evaluate(const std::string& switches) {
-        const std::vector<std::string> written = {"ipedfile.dat", "speedfile.dat",
-                                                  "newspeedfile.dat", "loopfile.dat"};
+        const std::vector<std::string> written = {
+            "ipedfile.dat", "speedfile.dat", "newspeedfile.dat", "loopfile.dat", "upedfile.dat"};
         for (const std::string& file : written) {
             std::filesystem::remove(file);
         }
@@ -747,13 +747,23 @@ class UnknownPedigreeWorkersTest : public LoopedPedigreeTest {
 
 TEST_F(UnknownPedigreeWorkersTest, GiveTheSerialFilesAndConsoleByteForByte) {
     prepareCopies(7);
-    const std::string serial = evaluate("");
-    // Both looped pedigrees of every copy reach the loop file.
-    EXPECT_NE(serial.find("Pedigree: 21\nfewer_vects_size: "), std::string::npos) << serial;
-    EXPECT_NE(serial.find("num_loops_considered: 2"), std::string::npos) << serial;
-    EXPECT_EQ(serial.rfind("status 0\n", 0), 0U) << serial;
-    for (const std::string count : {"1", "2", "3", "8", "40"}) {
-        EXPECT_EQ(evaluate(" -w " + count), serial) << count;
+    // As converted, then with person 3 of the first pedigree numbered 30:
+    // UNKNOWN then renumbers the persons into upedfile.dat and reads that.
+    for (const bool gap : {false, true}) {
+        if (gap) {
+            runCommand(
+                "awk '$1 == 1 { for (i = 2; i <= 7; ++i) if ($i == 3) $i = 30 } "
+                "{ print }' pedfile.dat >gap.dat && mv gap.dat pedfile.dat");
+        }
+        const std::string serial = evaluate("");
+        // Both looped pedigrees of every copy reach the loop file.
+        EXPECT_NE(serial.find("Pedigree: 21\nfewer_vects_size: "), std::string::npos) << serial;
+        EXPECT_NE(serial.find("num_loops_considered: 2"), std::string::npos) << serial;
+        EXPECT_EQ(serial.rfind("status 0\n", 0), 0U) << serial;
+        EXPECT_EQ(serial.find("upedfile.dat:\nconsole:\n") == std::string::npos, gap) << serial;
+        for (const std::string count : {"1", "2", "3", "8", "40"}) {
+            EXPECT_EQ(evaluate(" -w " + count), serial) << count << (gap ? " with a gap" : "");
+        }
     }
     for (const std::string count : {"0", "-2", "x", "3x"}) {
         const auto result =
