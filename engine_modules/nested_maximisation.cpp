@@ -633,7 +633,9 @@ class NestedMaximisation {
     // again, and the best loose optimum is the one polished. Starts often
     // lead to one optimum (the datafile's and the nested optimum's in a
     // linkage hypothesis): over the optimiser bench's sets this saved 2% of
-    // the evaluations, every maximum the same within 4e-6. The searches on
+    // the evaluations, every maximum the same within 4e-6, and as much over
+    // 1,200 hypotheses of simulated studies of the engine stand-in, up to a
+    // quarter of a hypothesis's, every maximum the same. The searches on
     // other alleles run to their end: one stopped back on the optimum it
     // left goes on to the next start, where, run to its end, it can locate
     // that optimum more than kOtherAllelesGain below its loose value and
