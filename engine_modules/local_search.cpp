@@ -233,8 +233,18 @@ class FreeSpaceObjective {
             result_.value = value;
             result_.feasible = true;
             bestValues_.assign(values, values + bestValues_.size());
+            if (run_ != nullptr && settled_ && settled_(point_, value)) {
+                result_.settled = true;
+                nlopt_force_stop(run_);
+            }
         }
         return value;
+    }
+
+    // The run of the method under way, which a settled point stops.
+    void runBy(nlopt_opt run, const SearchSettings& settings) {
+        run_ = run;
+        settled_ = settings.settled;
     }
 
     // Takes the start's value from the caller instead of evaluating it.
@@ -261,6 +271,8 @@ class FreeSpaceObjective {
     double worst_ = -HUGE_VAL;  // of the feasible points
     int rejections_ = 0;
     SearchResult result_;
+    nlopt_opt run_ = nullptr;
+    std::function<bool(const std::vector<double>&, double)> settled_;
 };
 
 void runBobyqa(FreeSpaceObjective& objective, const Coordinates& coordinates,
@@ -286,8 +298,10 @@ void runBobyqa(FreeSpaceObjective& objective, const Coordinates& coordinates,
     nlopt_set_xtol_abs(opt, run.tolerances.data());
     nlopt_set_maxeval(opt, settings.maximumEvaluations);
     double value = 0.0;
+    objective.runBy(opt, settings);
     // Whatever NLopt reports, the best feasible point met is the result.
     nlopt_optimize(opt, run.start.data(), &value);
+    objective.runBy(nullptr, {});
     nlopt_destroy(opt);
     ++objective.result().iterations;
 }
@@ -332,7 +346,8 @@ class LocalSearch {
     void refine() {
         if (!objective_.result().feasible)
             return;
-        for (int restart = 0; restart < settings_.restarts && objective_.takeRejections() > 0;
+        for (int restart = 0; restart < settings_.restarts && !objective_.result().settled &&
+                              objective_.takeRejections() > 0;
              ++restart)
             runBobyqa(objective_, coordinates_, lower_, upper_, settings_);
     }
@@ -558,17 +573,24 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
     const std::vector<double>& lower = hypothesis.lower;
     const std::vector<double>& upper = hypothesis.upper;
     const std::vector<bool>& varies = hypothesis.varies;
+    SearchSettings settings = stage.settings;
+    if (stage.loose && hypothesis.reached)
+        settings.settled = [&](const std::vector<double>& p, double value) {
+            std::copy(p.begin(), p.end(), buffer.begin());
+            if (tied)
+                std::copy_n(buffer.begin() + firstFrequency, n, buffer.begin() + second);
+            return hypothesis.reached(hypothesis.restricted(enginePoint(buffer)), value);
+        };
     Climb found;
     Outcome& best = found.best;
     for (int run = 0; run < kMostRuns; ++run) {
         const std::pair<int, int> dependent = dependentAlleles(point, tied, runnerUp);
         const std::vector<double> from = searchPoint(point, tied, runnerUp);
         const SearchResult result =
-            stage.inShares ? shareSearch(minus2LnLike, from, lower, upper, varies, blocks,
-                                         stage.settings, known)
-            : known
-                ? boundedSearch(minus2LnLike, from, lower, upper, varies, stage.settings, *known)
-                : boundedSearch(minus2LnLike, from, lower, upper, varies, stage.settings);
+            stage.inShares
+                ? shareSearch(minus2LnLike, from, lower, upper, varies, blocks, settings, known)
+            : known ? boundedSearch(minus2LnLike, from, lower, upper, varies, settings, *known)
+                    : boundedSearch(minus2LnLike, from, lower, upper, varies, settings);
         found.iterations += result.iterations;
         if (!result.feasible)
             break;
@@ -582,7 +604,7 @@ Climb climb(const Start& start, const Hypothesis& hypothesis, const Stage& stage
             known = best.value;
         }
         const bool stalled = blockLength() > 1 && dependentAlleles(point, tied) != dependent;
-        if (gain <= stage.restartGain || !stalled)
+        if (gain <= stage.restartGain || !stalled || result.settled)
             break;
     }
     found.evaluations = evaluations.count() - evaluationsBefore;

@@ -20,6 +20,9 @@ struct SearchSettings {
     double pointTolerance = 1e-5;  // how closely every varying entry is located
     int maximumEvaluations = 100000;
     int restarts = 2;  // from the best point, only after runs that met rejected points
+    // Where given, a run stops at the first best point met at which this
+    // holds (the point as the objective sees it, and its value).
+    std::function<bool(const std::vector<double>& point, double value)> settled;
 };
 
 struct SearchResult {
@@ -28,6 +31,7 @@ struct SearchResult {
     bool feasible = false;  // false when no feasible point was met
     int iterations = 0;     // runs of the method (the first and its restarts)
     int evaluations = 0;    // objective calls, infeasible ones included
+    bool settled = false;   // stopped where settings.settled held
 };
 
 // Minimises the objective over lower <= point <= upper. Entries whose
@@ -147,6 +151,9 @@ struct Hypothesis {
     std::vector<bool> varies;
     bool tied = false;
     std::function<EnginePoint(EnginePoint)> restricted;
+    // Whether a loose run may stop at the point of the hypothesis with the
+    // value: where it is back on an optimum an earlier search reached.
+    std::function<bool(const EnginePoint& point, double value)> reached;
 };
 
 // The engine's values at the points of one maximisation, each point

@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"LookOnlyAfterAnInsideEnd", {275, 2, 8, 8, 13, 0.5, 12}, kH1, 56},
         RuleCase{"NoLookWithConditionalsOfItsOwn", {1133, 2, 4, 6, 0, 0.50, 0}, kH3, 125},
         RuleCase{"PolishOfTheRivalsOfTheBestLooseOptimum", {2321, 3, 3, 4, 9, 0.30, 0}, kH3},
-        RuleCase{"OnOtherAllelesPastAStartLeadingBack", {1980, 8, 4, 3, 2, 0.50, 12}, kH3}),
+        RuleCase{"OnOtherAllelesPastAStartLeadingBack", {1980, 8, 4, 3, 2, 0.50, 12}, kH3},
+        RuleCase{"LooseSearchStopsBackOnAnEarlierOptimum", {107, 4, 12, 1, 9, 0.45, 6}, kH3, 650}),
     nameOf);
 
 // Searches from starts that differ only in entries their first steps do
