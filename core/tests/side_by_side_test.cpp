@@ -145,15 +145,24 @@ TEST_F(SideBySideTest, AJobWithNothingToComputeIsGatheredInItsTurn) {
 
 TEST_F(SideBySideTest, TheCostliestJobsStartFirstAndAreStillShownInJobOrder) {
     // Two at a time: the jobs of cost 5 and 3 start together, then 2, then
-    // 1, each noting its start in a file that outlives the job folders.
+    // 1, each noting its start in a file that outlives the job folders. A
+    // job ends only once the job after it has noted its start, so that a
+    // slow start on a busy machine cannot pass for a later one.
     const std::string starts = (fs::current_path() / "starts").string();
     std::vector<std::string> gathered;
     std::vector<SideBySideJob> jobs = numberedJobs(4, gathered);
     const std::vector<double> costs = {1, 3, 2, 5};
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         jobs[i].cost = costs[i];
-        jobs[i].work = [i, starts, work = jobs[i].work](bool apart) {
+        jobs[i].work = [i, starts, total = jobs.size(), work = jobs[i].work](bool apart) {
             std::ofstream(starts, std::ios::app) << i << "\n";
+            const auto noted = [&] { return test_support::linesOf(readText(starts)); };
+            const std::vector<std::string> now = noted();
+            const auto mine = std::find(now.begin(), now.end(), std::to_string(i));
+            const std::size_t awaited = std::min<std::size_t>(mine - now.begin() + 2, total);
+            for (int wait = 0; noted().size() < awaited && wait < 2000; ++wait) {
+                usleep(10000);
+            }
             return work(apart);
         };
     }
