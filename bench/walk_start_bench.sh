@@ -17,11 +17,13 @@
 #    inputs of both builds' runs on the published file, which must differ in
 #    the proband column alone, and the same input with the published file's
 #    own proband column ("given", the start before any was chosen);
-#    linkmaporlex timed on the pedigrees whose start differs between any
-#    two, the three at once.
-#    This build's must be no slower than the given starts' and the base
-#    build's (within 5% for the noise of a shared machine), with the same
-#    likelihoods.
+#    linkmaporlex timed on each pedigree whose start differs between any
+#    two, alone: one job per pedigree, BENCH_JOBS jobs at once (default the
+#    cores), the three sides one after another within a job so that they
+#    meet the same load. The sums over the pedigrees of this build's times
+#    must be no more than the given starts' and the base build's (within 5%
+#    for the noise of a shared machine), with the same likelihoods; the
+#    pedigrees that lose most are listed.
 #
 # 3. The engine's instructions (callgrind) in each build's and form's first
 #    two-point run on the subset: every form of this build within 1.1x of
@@ -34,7 +36,8 @@
 # (defaults: build/main, 2 repeats, 16 pedigrees,
 # /work/shared/realdata/published/kelvin_chr19, main). Parts 1 and 3 by
 # default (about 10 minutes a repeat on a quiet machine of 8 cores); with
-# WINDOW_ONLY=1 in the environment, part 2 alone.
+# WINDOW_ONLY=1 in the environment, part 2 alone (about 15 minutes a repeat
+# on a quiet machine of 8 cores).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -247,48 +250,119 @@ if [ "${WINDOW_ONLY:-0}" = 1 ]; then
     done
     sort -u moved.ids -o moved.ids
     moved=$(wc -l < moved.ids)
-    r=0
-    while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
-        for side in $sides; do
-            rm -rf "engine-$side"
-            mkdir "engine-$side"
-            cp "capture/$side/datafile.dat" "engine-$side/"
-            awk -F '\t' 'NR == FNR { keep[$1]; next } ($1 in keep)' moved.ids \
-                "capture/$side/pedfile.dat" > "engine-$side/pedfile.dat"
-            (cd "engine-$side" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
-                bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) &
+    [ "$moved" -gt 0 ] || {
+        echo "Whole set: no pedigree's start differs between the sides"
+        echo "Load after: $(cat /proc/loadavg)"
+        exit 0
+    }
+    # Each moved pedigree is its own job, largest first so that the last jobs
+    # are short; within a job the three sides run one after another (in an
+    # order turned by one each pedigree), so that they meet the same load.
+    awk -F '\t' 'NR == FNR { keep[$1]; next } ($1 in keep) { n[$1]++ }
+        END { for (id in n) print n[id], id }' moved.ids capture/now/pedfile.dat |
+        sort -k1,1nr -k2,2n | awk '{ print $2 }' > moved.order
+    # time_pedigree ID TURN: linkmaporlex on pedigree ID alone for each side,
+    # the fastest of repeats in pedigree-ID/SIDE.t. A side whose input is
+    # that of a side before it in the turn takes over that side's run.
+    time_pedigree() {
+        local id=$1 turn=$2 order side timed="" source r
+        case $((turn % 3)) in
+        0) order="given today now" ;;
+        1) order="today now given" ;;
+        *) order="now given today" ;;
+        esac
+        for side in $order; do
+            mkdir -p "pedigree-$id/$side"
+            awk -F '\t' -v id="$id" '$1 == id' "capture/$side/pedfile.dat" \
+                > "pedigree-$id/$side.ped"
         done
-        wait
+        for side in $order; do
+            source=$side
+            for earlier in $timed; do
+                if cmp -s "pedigree-$id/$earlier.ped" "pedigree-$id/$side.ped"; then
+                    source=$earlier
+                    break
+                fi
+            done
+            echo "$source" > "pedigree-$id/$side.source"
+            [ "$source" = "$side" ] && timed="$timed $side"
+        done
+        for ((r = 0; r < repeats; r++)); do
+            for side in $timed; do
+                local folder="pedigree-$id/$side"
+                find "$folder" -mindepth 1 -delete
+                cp "capture/$side/datafile.dat" "$folder/"
+                cp "pedigree-$id/$side.ped" "$folder/pedfile.dat"
+                (cd "$folder" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
+                    bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1)
+                # A run that ended early leaves no totals: its time is no measurement.
+                grep -q TOTALS "$folder/outfile.dat" || {
+                    echo "the engine run of pedigree $id failed ($side)" >&2
+                    return 1
+                }
+                awk '{ print $2 }' "$folder/t" >> "pedigree-$id/$side.times"
+            done
+        done
+        for side in $order; do
+            source=$(cat "pedigree-$id/$side.source")
+            [ "$source" = "$side" ] || cp "pedigree-$id/$source/outfile.dat" "pedigree-$id/$side/"
+            fastest "pedigree-$id/$source.times" > "pedigree-$id/$side.t"
+        done
+    }
+    parallel=${BENCH_JOBS:-$(nproc)}
+    turn=0
+    while read -r id; do
+        while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
+            wait -n || true
+        done
+        time_pedigree "$id" "$turn" &
+        turn=$((turn + 1))
+    done < moved.order
+    wait
+    # Per pedigree: the three sides' times, now over the faster of the others,
+    # and whether its likelihoods match.
+    : > table
+    while read -r id; do
         for side in $sides; do
-            # A run that ended early leaves no totals: its time is no measurement.
-            grep -q TOTALS "engine-$side/outfile.dat" || {
-                echo "the engine run of the window failed ($side)" >&2
+            [ -s "pedigree-$id/$side.t" ] || {
+                echo "no time for pedigree $id ($side)" >&2
                 exit 1
             }
-            awk '{ print $2 }' "engine-$side/t" >> "times/$side.window"
         done
-        r=$((r + 1))
+        numbers=same
+        for side in given today; do
+            same_numbers "pedigree-$id/$side/outfile.dat" "pedigree-$id/now/outfile.dat" ||
+                numbers=DIFFERENT
+        done
+        [ "$numbers" = same ] || failed=1
+        awk -v id="$id" -v n="$numbers" -v g="$(cat "pedigree-$id/given.t")" \
+            -v t="$(cat "pedigree-$id/today.t")" -v w="$(cat "pedigree-$id/now.t")" 'BEGIN {
+            m = (g < t ? g : t)
+            printf "%s %.2f %.2f %.2f %.3f %s\n", id, g, t, w, (m > 0 ? w / m : 1), n }' >> table
+    done < moved.order
+    for side in given today; do
+        same=0
+        while read -r id; do
+            cmp -s "pedigree-$id/$side.ped" "pedigree-$id/now.ped" && same=$((same + 1))
+        done < moved.order
+        eval "same_$side=\$same"
     done
     echo "Whole set ($(wc -l < all.ids) pedigrees, first window): the engine files differ only in" \
-        "the start of $moved pedigrees ($(tr '\n' ' ' < moved.ids)); those alone, linkmaporlex" \
-        "processor seconds, fastest of $repeats:"
-    if [ "$moved" -gt 0 ]; then
-        t1=$(fastest times/now.window)
-        for side in given today; do
-            t0=$(fastest "times/$side.window")
-            if same_numbers "engine-$side/outfile.dat" engine-now/outfile.dat; then
-                numbers=same
-            else
-                numbers=DIFFERENT
-                failed=1
-            fi
-            awk -v s="$side" -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
-                printf "%-6s %.2f s, now %.2f s, now / %s %.3f; likelihoods %s\n", s, a, b, s, b / a, n }'
-            if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
-                failed=1
-            fi
-        done
-    fi
+        "the start of $moved pedigrees, of which this build gives $same_given the given start" \
+        "and $same_today the base build's (an input alike is timed once); each alone," \
+        "linkmaporlex processor seconds, fastest of $repeats, $parallel jobs at once." \
+        "The pedigrees that lose most:"
+    printf "%-9s %9s %9s %9s %8s %s\n" pedigree given today now ratio likelihoods
+    sort -k5,5gr table | head -n 12 |
+        awk '{ printf "%-9s %9.2f %9.2f %9.2f %8.3f %s\n", $1, $2, $3, $4, $5, $6 }'
+    awk -v n="$moved" '{ g += $2; t += $3; w += $4; s += ($6 == "same") }
+        END { printf "sums      %9.2f %9.2f %9.2f; now / given %.3f, now / today %.3f;" \
+                " likelihoods the same in %d of %d\n", g, t, w, w / g, w / t, s, n }' table
+    for column in 2 3; do
+        if awk -v c="$column" '{ a += $c; b += $4 } END { exit !(b > 1.05 * a) }' table; then
+            failed=1
+        fi
+    done
     echo "Load after the window: $(cat /proc/loadavg)"
 fi
 
