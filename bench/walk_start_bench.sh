@@ -18,9 +18,9 @@
 #    the proband column alone, and the same input with the published file's
 #    own proband column ("given", the start before any was chosen);
 #    linkmaporlex timed on each pedigree whose start differs between any
-#    two, alone: one job per pedigree, BENCH_JOBS jobs at once (default the
-#    cores), the three sides one after another within a job so that they
-#    meet the same load. The sums over the pedigrees of this build's times
+#    two, alone, BENCH_JOBS runs at once (default the cores); a pedigree's
+#    sides start together so that they meet the same load, and a side whose
+#    input is another's is timed once. The sums over the pedigrees of this build's times
 #    must be no more than the given starts' and the base build's (within 5%
 #    for the noise of a shared machine), with the same likelihoods; the
 #    pedigrees that lose most are listed.
@@ -255,28 +255,21 @@ if [ "${WINDOW_ONLY:-0}" = 1 ]; then
         echo "Load after: $(cat /proc/loadavg)"
         exit 0
     }
-    # Each moved pedigree is its own job, largest first so that the last jobs
-    # are short; within a job the three sides run one after another (in an
-    # order turned by one each pedigree), so that they meet the same load.
-    awk -F '\t' 'NR == FNR { keep[$1]; next } ($1 in keep) { n[$1]++ }
-        END { for (id in n) print n[id], id }' moved.ids capture/now/pedfile.dat |
-        sort -k1,1nr -k2,2n | awk '{ print $2 }' > moved.order
-    # time_pedigree ID TURN: linkmaporlex on pedigree ID alone for each side,
-    # the fastest of repeats in pedigree-ID/SIDE.t. A side whose input is
-    # that of a side before it in the turn takes over that side's run.
-    time_pedigree() {
-        local id=$1 turn=$2 order side timed="" source r
-        case $((turn % 3)) in
-        0) order="given today now" ;;
-        1) order="today now given" ;;
-        *) order="now given today" ;;
-        esac
-        for side in $order; do
-            mkdir -p "pedigree-$id/$side"
+    # Looped pedigrees first (one of them, pedigree 180, takes longer than
+    # all the others together), then the larger before the smaller, so that
+    # the last runs are short.
+    awk -F '\t' 'NR == FNR { keep[$1]; next }
+        ($1 in keep) { n[$1]++; if ($9 >= 2) looped[$1] = 1 }
+        END { for (id in n) print (id in looped), n[id], id }' moved.ids capture/now/pedfile.dat |
+        sort -k1,1nr -k2,2nr -k3,3n | awk '{ print $3 }' > moved.order
+    # Each pedigree's lines of each side; a side whose lines are those of a
+    # side before it is timed once, as that side.
+    while read -r id; do
+        mkdir -p "pedigree-$id"
+        timed=""
+        for side in $sides; do
             awk -F '\t' -v id="$id" '$1 == id' "capture/$side/pedfile.dat" \
                 > "pedigree-$id/$side.ped"
-        done
-        for side in $order; do
             source=$side
             for earlier in $timed; do
                 if cmp -s "pedigree-$id/$earlier.ped" "pedigree-$id/$side.ped"; then
@@ -287,51 +280,60 @@ if [ "${WINDOW_ONLY:-0}" = 1 ]; then
             echo "$source" > "pedigree-$id/$side.source"
             [ "$source" = "$side" ] && timed="$timed $side"
         done
-        for ((r = 0; r < repeats; r++)); do
-            for side in $timed; do
-                local folder="pedigree-$id/$side"
-                find "$folder" -mindepth 1 -delete
-                cp "capture/$side/datafile.dat" "$folder/"
-                cp "pedigree-$id/$side.ped" "$folder/pedfile.dat"
-                (cd "$folder" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
-                    bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1)
-                # A run that ended early leaves no totals: its time is no measurement.
-                grep -q TOTALS "$folder/outfile.dat" || {
-                    echo "the engine run of pedigree $id failed ($side)" >&2
-                    return 1
-                }
-                awk '{ print $2 }' "$folder/t" >> "pedigree-$id/$side.times"
-            done
-        done
-        for side in $order; do
-            source=$(cat "pedigree-$id/$side.source")
-            [ "$source" = "$side" ] || cp "pedigree-$id/$source/outfile.dat" "pedigree-$id/$side/"
-            fastest "pedigree-$id/$source.times" > "pedigree-$id/$side.t"
-        done
-    }
-    parallel=${BENCH_JOBS:-$(nproc)}
-    turn=0
-    while read -r id; do
-        while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
-            wait -n || true
-        done
-        time_pedigree "$id" "$turn" &
-        turn=$((turn + 1))
+        echo "$timed" > "pedigree-$id/timed"
     done < moved.order
-    wait
+    # time_side ID SIDE: linkmaporlex on pedigree ID alone, as SIDE gives it;
+    # its processor time appended to pedigree-ID/SIDE.times, its results kept
+    # in pedigree-ID/SIDE.out.
+    time_side() {
+        local folder="pedigree-$1/$2-run"
+        rm -rf "$folder"
+        mkdir "$folder"
+        cp "capture/$2/datafile.dat" "$folder/"
+        cp "pedigree-$1/$2.ped" "$folder/pedfile.dat"
+        (cd "$folder" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
+            bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) || true
+        # A run that ended early leaves no totals: its time is no measurement.
+        grep -q TOTALS "$folder/outfile.dat" 2> /dev/null || return 0
+        cp "$folder/outfile.dat" "pedigree-$1/$2.out"
+        awk '{ print $2 }' "$folder/t" >> "pedigree-$1/$2.times"
+        rm -rf "$folder"
+    }
+    # A pedigree's sides start together, so that they meet the same load,
+    # once BENCH_JOBS runs (default the cores) leave room for all of them.
+    parallel=${BENCH_JOBS:-$(nproc)}
+    for ((r = 0; r < repeats; r++)); do
+        while read -r id; do
+            read -r -a timed < "pedigree-$id/timed"
+            while [ "$(jobs -rp | wc -l)" -gt 0 ] &&
+                [ $(($(jobs -rp | wc -l) + ${#timed[@]})) -gt "$parallel" ]; do
+                wait -n || true
+            done
+            for side in "${timed[@]}"; do
+                time_side "$id" "$side" &
+            done
+        done < moved.order
+        wait
+    done
+    while read -r id; do
+        for side in $sides; do
+            source=$(cat "pedigree-$id/$side.source")
+            if [ ! -s "pedigree-$id/$source.times" ] ||
+                [ "$(wc -l < "pedigree-$id/$source.times")" -ne "$repeats" ]; then
+                echo "the engine run of pedigree $id failed ($source)" >&2
+                exit 1
+            fi
+            fastest "pedigree-$id/$source.times" > "pedigree-$id/$side.t"
+            [ "$source" = "$side" ] || cp "pedigree-$id/$source.out" "pedigree-$id/$side.out"
+        done
+    done < moved.order
     # Per pedigree: the three sides' times, now over the faster of the others,
     # and whether its likelihoods match.
     : > table
     while read -r id; do
-        for side in $sides; do
-            [ -s "pedigree-$id/$side.t" ] || {
-                echo "no time for pedigree $id ($side)" >&2
-                exit 1
-            }
-        done
         numbers=same
         for side in given today; do
-            same_numbers "pedigree-$id/$side/outfile.dat" "pedigree-$id/now/outfile.dat" ||
+            same_numbers "pedigree-$id/$side.out" "pedigree-$id/now.out" ||
                 numbers=DIFFERENT
         done
         [ "$numbers" = same ] || failed=1
