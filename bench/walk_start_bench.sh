@@ -118,7 +118,7 @@ run() {
     *) input="--post --ped ../$2-$set.post" ;;
     esac
     folder="run-$1-$2-$3"
-    rm -rf "$folder"
+    rm -rf "$folder" "$folder.t"
     mkdir "$folder"
     # shellcheck disable=SC2086
     (cd "$folder" && PATH="$bin:$engine:$PATH" bench_time_command "$work/$folder.t" "$bin/orlex" \
