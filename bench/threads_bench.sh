@@ -14,8 +14,11 @@
 # starts in the order it started, on the most cores any of its engine runs
 # had (-w), once they are free, and lasts the CPU of its engine runs, where
 # a run with workers counts only its busiest process in each evaluation
-# (ILINKVANT_WORKER_STATS, MLINK_WORKER_STATS; bench/logged_engine.sh logs
-# the runs).
+# (ILINKVANT_WORKER_STATS, MLINK_WORKER_STATS, UNKNOWN_WORKER_STATS;
+# bench/logged_engine.sh logs the runs). The CPU of the stand-ins that log
+# the engine runs (about 20 ms a run, 0.4 s of a two-point run of ten
+# markers) is no part of the program's: it is left out of the serial run's
+# CPU and of its own CPU.
 # The result files of the two counts are compared (dates apart); a
 # difference fails the bench (exit status 1).
 #
@@ -93,8 +96,9 @@ runAt() {
 # loadFreeBound LABEL THREADS SERIAL_CPU: the bound of the run of LABEL at
 # THREADS against its serial run, whose CPU was SERIAL_CPU.
 loadFreeBound() {
-    local label=$1 count=$2 serialCpu=$3 ownCpu
-    ownCpu=$(awk -v total="$serialCpu" '{ engine += $6 } END { printf "%.3f", total - engine }' \
+    local label=$1 count=$2 serialCpu ownCpu
+    read -r serialCpu ownCpu < <(awk -v total="$3" '{ engine += $6; harness += $9 }
+        END { printf "%.3f %.3f\n", total - harness, total - harness - engine }' \
         "$work/$label-1.engine")
     sort -k4,4n "$work/$label-$count.engine" | awk -v cores="$count" -v own="$ownCpu" \
         -v serial="$serialCpu" '

@@ -370,6 +370,14 @@ std::string programOf(const std::string& command) {
     return command.substr(0, command.find(' '));
 }
 
+// The command as a run on one core starts it: the workers switch that the
+// --threads budget adds says nothing of the run or its fault, and would make
+// the console differ with the cores a job happened to get.
+std::string withoutWorkersSwitch(const std::string& command) {
+    static const std::regex workers(" -w [0-9]+$");
+    return std::regex_replace(command, workers, "");
+}
+
 // What an engine program that ended well said to the user, each text once
 // in a run however many markers and families repeat it: its notices, and
 // the lines of its error stream that are no known chatter.
@@ -399,7 +407,7 @@ void reportWhatASuccessfulRunSaid(const std::string& command, const EngineRun& r
 
 EngineRun runEngineCommand(const std::string& command, bool verbose) {
     if (verbose) {
-        std::cout << "External command: " << command << '\n';
+        std::cout << "External command: " << withoutWorkersSwitch(command) << '\n';
     }
     flushOwnOutput();
     EngineRun run;
@@ -478,14 +486,6 @@ static std::string endingOf(int status) {
         return "was killed by signal " + std::to_string(WTERMSIG(status));
     }
     return "ended with status " + std::to_string(WEXITSTATUS(status));
-}
-
-// The command as a run on one core starts it: the workers switch that the
-// --threads budget adds says nothing of the fault, and would make a failed
-// run's message differ with the cores a job happened to get.
-static std::string withoutWorkersSwitch(const std::string& command) {
-    static const std::regex workers(" -w [0-9]+$");
-    return std::regex_replace(command, workers, "");
 }
 
 bool runEngineProgram(const std::string& label, const std::string& command, bool verbose) {

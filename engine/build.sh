@@ -190,13 +190,17 @@ fresh_copy() {
     cp -a "$pristine" "$work/$name"
 }
 
-# unknown's own limits, prompts and loop-table check; the analysis programs
-# need no edits beyond the shared ones.
+# unknown's own limits, prompts and loop-table check, and its first pass
+# over the pedigrees shared out over workers (-w N) with the module that
+# does it; the analysis programs need no edits beyond the shared ones.
 patch_unknown() {
     local dir="$1" step
-    for step in guard_unknown_limits drop_enter_waits stop_beyond_loop_table; do
+    for step in guard_unknown_limits drop_enter_waits stop_beyond_loop_table \
+        share_unknown_pedigrees; do
         apply_step "$step" "$dir"
     done
+    cp "$root/engine_modules/unknown_workers.c" "$root/engine_modules/unknown_workers.h" \
+        "$root/engine_modules/forked_workers.h" "$dir/"
 }
 
 run_make() {
@@ -213,7 +217,8 @@ run_make() {
 patch_mlink() {
     local dir="$1"
     apply_step share_theta_passes "$dir"
-    cp "$root/engine_modules/theta_workers.c" "$root/engine_modules/theta_workers.h" "$dir/"
+    cp "$root/engine_modules/theta_workers.c" "$root/engine_modules/theta_workers.h" \
+        "$root/engine_modules/forked_workers.h" "$dir/"
 }
 
 build_fast() {

@@ -52,6 +52,7 @@
 #include "gemdefs.h"
 #include "ildefs.h"
 
+#include "forked_workers.h"
 #include "pedigree_workers.h"
 
 extern void recombination(void);
@@ -147,16 +148,7 @@ static double wall_seconds(void) {
 }
 
 int pedigree_workers_option(const char* text) {
-    char* end = NULL;
-    long count;
-    errno = 0;
-    count = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || count < 1 || count > INT_MAX) {
-        fprintf(stderr, "ilinkvant: -w takes a worker count of 1 or more, not '%s'\n", text);
-        return 0;
-    }
-    requested = (int)count;
-    return 1;
+    return read_worker_count("ilinkvant", text, INT_MAX, &requested);
 }
 
 int loop_pass_wanted(int pass) {

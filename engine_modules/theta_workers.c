@@ -42,6 +42,7 @@
 #include "moddefs.h"
 #endif
 
+#include "forked_workers.h"
 #include "theta_workers.h"
 
 extern void iterpeds();
@@ -65,16 +66,7 @@ typedef struct Worker {
 static int requested = 1;
 
 int theta_workers_option(const char* text) {
-    char* end = NULL;
-    long count;
-    errno = 0;
-    count = strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || count < 1 || count > MOST_PASSES) {
-        fprintf(stderr, "mlink: -w takes a worker count of 1 or more, not '%s'\n", text);
-        return 0;
-    }
-    requested = (int)count;
-    return 1;
+    return read_worker_count("mlink", text, MOST_PASSES, &requested);
 }
 
 static double* theta(void) {
@@ -125,12 +117,7 @@ static double cpu_seconds(void) {
 }
 
 static void close_files(Worker* worker) {
-    int f;
-    for (f = 0; f < COPIES; f++) {
-        if (worker->files[f] >= 0)
-            close(worker->files[f]);
-        worker->files[f] = -1;
-    }
+    close_descriptors(worker->files, COPIES);
 }
 
 /* In the worker: its share, into its own files. */
@@ -154,18 +141,8 @@ static void serve(const Worker* worker) {
 
 /* Starts the worker; 0 when the system refuses a file or the process. */
 static int start_worker(Worker* worker, pid_t parent) {
-    int f;
-    for (f = 0; f < COPIES; f++)
-        worker->files[f] = -1;
-    for (f = 0; f < COPIES; f++) {
-        /* Unnamed files in the working folder: on the disk of the results,
-         * and gone with the run whichever way it ends. */
-        worker->files[f] = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (worker->files[f] < 0) {
-            close_files(worker);
-            return 0;
-        }
-    }
+    if (!open_unnamed_files(worker->files, COPIES, COPIES))
+        return 0;
     worker->pid = fork();
     if (worker->pid < 0) {
         close_files(worker);
@@ -272,22 +249,14 @@ static void gather(Worker* workers, int count, int w) {
 /* For benches, where MLINK_WORKER_STATS names a file: the CPU of every
  * process of the loop summed, and the busiest process's. */
 static void write_stats(int processes, double parent_cpu, const Worker* workers) {
-    const char* const name = getenv("MLINK_WORKER_STATS");
     double all = parent_cpu, busiest = parent_cpu;
-    FILE* stats;
     int w;
-    if (name == NULL)
-        return;
     for (w = 0; w < processes - 1; w++) {
         all += workers[w].cpu;
         if (workers[w].cpu > busiest)
             busiest = workers[w].cpu;
     }
-    stats = fopen(name, "a");
-    if (stats == NULL)
-        return;
-    fprintf(stats, "processes %d evaluations 1 cpu %.6f busiest %.6f\n", processes, all, busiest);
-    fclose(stats);
+    append_worker_stats("MLINK_WORKER_STATS", processes, all, busiest);
 }
 
 int theta_workers_loop(void) {

@@ -27,6 +27,10 @@ double heterogeneityTerm(double lod, double alpha);
 // evidence either way and adds nothing, as a LOD of 0 would.
 double heterogeneityLod(const std::vector<std::optional<double>>& familyLods, double alpha);
 
+// heterogeneityLod at every admixture proportion of the grid, in grid order,
+// to the last bit, each family's power of ten taken once for the row.
+std::vector<double> heterogeneityLodRow(const std::vector<std::optional<double>>& familyLods);
+
 // The pedigree ids of the point in ascending order of their integer value
 // (ids without leading digits count as 0), the order in which family terms
 // are summed and family rows listed.

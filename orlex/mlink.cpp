@@ -366,15 +366,17 @@ bool MLink::runMarkerEngine(const std::string& phenotype, const std::string& mar
     }
     // A result left by the previous marker must never pass for this one's.
     std::remove(engine_file::outfile);
-    if (!runEngine("UNKNOWN", "unknown", unknownProgram)) {
+    // The engine shares the marker's pedigrees (unknown) and recombination
+    // fractions (mlink) out over the cores this job has, so a marker alone
+    // at the end of a run, or a study of fewer markers than cores, still
+    // keeps them busy.
+    const EngineCores cores;
+    const std::string workers = engineWorkersSwitch(cores.count());
+    if (!runEngine("UNKNOWN", "unknown", unknownProgram + workers)) {
         return false;
     }
-    // The engine shares the marker's recombination fractions out over the
-    // cores this job has, so a marker alone at the end of a run, or a study
-    // of fewer markers than cores, still keeps them busy.
-    const EngineCores cores;
     const std::string mlinkProgram = slow ? "mlinkorlexslow" : "mlinkorlex";
-    return runEngine("MLINK", "mlink", mlinkProgram + engineWorkersSwitch(cores.count()));
+    return runEngine("MLINK", "mlink", mlinkProgram + workers);
 }
 
 bool MLink::readMarkerResults(const std::string& marker) {

@@ -18,12 +18,12 @@ std::vector<MLinkHLod> blockGridRow(const FastlinkLikelihoods& block) {
             familyLods.emplace_back(block.getLikelihood(id)->getLodScore());
         }
     }
+    const std::vector<double> hlods = heterogeneityLodRow(familyLods);
     std::vector<MLinkHLod> row;
-    row.reserve(admixtureProportionCount);
+    row.reserve(hlods.size());
     for (int k = 0; k < admixtureProportionCount; ++k) {
-        const double alpha = admixtureProportion(k);
-        row.push_back(
-            {block.getRecombinationFraction(), alpha, heterogeneityLod(familyLods, alpha)});
+        row.push_back({block.getRecombinationFraction(), admixtureProportion(k),
+                       hlods[static_cast<std::size_t>(k)]});
     }
     return row;
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -382,6 +383,16 @@ std::vector<Pedigree> threePedigrees() {
     };
 }
 
+// threePedigrees() `copies` times.
+std::vector<Pedigree> copiesOfThreePedigrees(int copies) {
+    std::vector<Pedigree> pedigrees;
+    for (int copy = 0; copy < copies; ++copy) {
+        const std::vector<Pedigree> three = threePedigrees();
+        pedigrees.insert(pedigrees.end(), three.begin(), three.end());
+    }
+    return pedigrees;
+}
+
 const Model threePedigreesModel{
     {0.98, 0.02}, {0.05, 0.8, 0.9}, {{0.2, 0.3, 0.5}, {0.6, 0.4}}, {0.1, 0.2}};
 
@@ -466,6 +477,30 @@ done
 echo "workers $(echo $children | wc -w) left:$left"
 )";
 
+// Runs the engine command, whose -w asks for 4 processes, and kills its
+// second worker while the parent is stopped (see withWorkersOf): the run
+// ends with status 1 and "<name>: engine worker 2 ..." on its error output,
+// and leaves no worker running.
+void expectAKilledWorkerToEndTheRun(const std::string& command, const std::string& name) {
+    const std::string log = name + ".log";
+    const std::string output = withWorkersOf(command, log, R"(
+kill -STOP $parent
+set -- $children
+kill -KILL $2
+kill -CONT $parent
+wait $parent
+echo "status $?"
+for child in $children; do
+    alive $child && echo "worker $child left"
+done
+)");
+    const std::string said = readText(log);
+    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << said;
+    EXPECT_EQ(output.find("left"), std::string::npos) << output;
+    EXPECT_NE(said.find(name + ": engine worker 2 (process "), std::string::npos) << said;
+    EXPECT_NE(said.find("was killed by signal 9; no result is written"), std::string::npos) << said;
+}
+
 // ilinkvant -w N: the pedigrees of each likelihood evaluation shared among N
 // processes, a long looped pedigree split over its loop breakers' genotypes.
 class IlinkvantWorkersTest : public LoopedPedigreeTest {
@@ -475,12 +510,8 @@ class IlinkvantWorkersTest : public LoopedPedigreeTest {
     // are split; theta and the marker's frequencies estimated, so that the
     // search evaluates the likelihood many times.
     static void prepareCopies(int copies) {
-        std::vector<Pedigree> pedigrees;
-        for (int copy = 0; copy < copies; ++copy) {
-            const std::vector<Pedigree> three = threePedigrees();
-            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
-        }
-        prepare("ilinkvant", pedigrees, 1, datafile(threePedigreesModel, 1, 3, "2\n1 1 1\n"));
+        prepare("ilinkvant", copiesOfThreePedigrees(copies), 1,
+                datafile(threePedigreesModel, 1, 3, "2\n1 1 1\n"));
     }
 
     // Runs ilinkvant -n -w 4 in the background on a study large enough for the
@@ -589,14 +620,10 @@ class MlinkThetaWorkersTest : public LoopedPedigreeTest {
     // orlex asks, and `moreLines` after it.
     static void prepareCopies(const std::string& program, int copies,
                               const std::string& moreLines = "") {
-        std::vector<Pedigree> pedigrees;
-        for (int copy = 0; copy < copies; ++copy) {
-            const std::vector<Pedigree> three = threePedigrees();
-            pedigrees.insert(pedigrees.end(), three.begin(), three.end());
-        }
         Model model = threePedigreesModel;
         model.thetas = {0.0};
-        prepare(program, pedigrees, 1, datafile(model, 1, 5, "1 0.02 0.49\n" + moreLines));
+        prepare(program, copiesOfThreePedigrees(copies), 1,
+                datafile(model, 1, 5, "1 0.02 0.49\n" + moreLines));
     }
 
     // The run's files and console, with its status.
@@ -655,23 +682,7 @@ TEST_F(MlinkThetaWorkersTest, TakeOnlyAWorkerCount) {
 
 TEST_F(MlinkThetaWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
     prepareCopies("mlinkorlex", 60);
-    const std::string output =
-        withWorkersOf(enginePath("mlinkorlex").string() + " -w 4", "mlink.log", R"(
-kill -STOP $parent
-set -- $children
-kill -KILL $2
-kill -CONT $parent
-wait $parent
-echo "status $?"
-for child in $children; do
-    alive $child && echo "worker $child left"
-done
-)");
-    const std::string log = readText("mlink.log");
-    EXPECT_NE(output.find("status 1\n"), std::string::npos) << output << log;
-    EXPECT_EQ(output.find("left"), std::string::npos) << output;
-    EXPECT_NE(log.find("mlink: engine worker 2 (process "), std::string::npos) << log;
-    EXPECT_NE(log.find("was killed by signal 9; no result is written"), std::string::npos) << log;
+    expectAKilledWorkerToEndTheRun(enginePath("mlinkorlex").string() + " -w 4", "mlink");
     // Nothing of the passes after the killed worker's share came through.
     EXPECT_EQ(readText("outfile.dat").find("THETAS  0.480"), std::string::npos);
 }
@@ -681,6 +692,141 @@ TEST_F(MlinkThetaWorkersTest, WorkersEndWithAKilledParent) {
     const std::string output = withWorkersOf(enginePath("mlinkorlex").string() + " -w 4",
                                              "mlink.log", killParentAndListWorkersLeft);
     EXPECT_NE(output.find("workers 3 left:\n"), std::string::npos) << output;
+}
+
+// unknownorlex -w N: the pedigrees of UNKNOWN's first pass shared among N
+// processes.
+class UnknownPedigreeWorkersTest : public LoopedPedigreeTest {
+  protected:
+    // threePedigrees() `copies` times, converted and broken as orlex does;
+    // then, for runs that must last, the marker widened to `alleles` alleles
+    // of even frequencies, which the pedigrees leave mostly unused.
+    static void prepareCopies(int copies, std::size_t alleles = 3) {
+        Model model = threePedigreesModel;
+        prepare("mlinkorlex", copiesOfThreePedigrees(copies), 1,
+                datafile(model, 1, 5, "1 0.1 0.45\n"));
+        if (alleles > 3) {
+            model.markerFrequencies[0].assign(alleles, 1.0 / static_cast<double>(alleles));
+            writeText("datafile.dat", datafile(model, 1, 5, "1 0.1 0.45\n"));
+        }
+    }
+
+    // UNKNOWN's status, every file it writes, its console and its error
+    // output.
+    static std::string evaluate(const std::string& switches) {
+        const std::vector<std::string> written = {
+            "ipedfile.dat", "speedfile.dat", "newspeedfile.dat", "loopfile.dat", "upedfile.dat"};
+        for (const std::string& file : written) {
+            std::filesystem::remove(file);
+        }
+        const auto result = runCommand(
+            enginePath("unknownorlex").string() + switches + " </dev/null 2>errors.txt", false);
+        std::string text = "status " + std::to_string(result.status) + "\n";
+        for (const std::string& file : written) {
+            text += file + ":\n" + readText(file);
+        }
+        return text + "console:\n" + result.output + "errors:\n" + readText("errors.txt");
+    }
+
+    // Replaces the fields from `field` on (from 1) of the engine pedigree
+    // file's line `line` (from 1).
+    static void setFields(int line, int field, const std::vector<std::string>& values) {
+        std::vector<std::string> lines = test_support::linesOf(readText("pedfile.dat"));
+        std::vector<std::string> words = wordsOf(lines.at(static_cast<std::size_t>(line - 1)));
+        const auto first = static_cast<std::size_t>(field - 1);
+        words.resize(std::max(words.size(), first + values.size()));
+        std::copy(values.begin(), values.end(), words.begin() + static_cast<std::ptrdiff_t>(first));
+        std::ostringstream joined;
+        std::copy(words.begin(), words.end(), std::ostream_iterator<std::string>(joined, " "));
+        lines[static_cast<std::size_t>(line - 1)] = joined.str();
+        std::ostringstream text;
+        std::copy(lines.begin(), lines.end(), std::ostream_iterator<std::string>(text, "\n"));
+        writeText("pedfile.dat", text.str());
+    }
+};
+
+TEST_F(UnknownPedigreeWorkersTest, GiveTheSerialFilesAndConsoleByteForByte) {
+    prepareCopies(7);
+    // As converted, then with person 3 of the first pedigree numbered 30:
+    // UNKNOWN then renumbers the persons into upedfile.dat and reads that.
+    for (const bool gap : {false, true}) {
+        if (gap) {
+            runCommand(
+                "awk '$1 == 1 { for (i = 2; i <= 7; ++i) if ($i == 3) $i = 30 } "
+                "{ print }' pedfile.dat >gap.dat && mv gap.dat pedfile.dat");
+        }
+        const std::string serial = evaluate("");
+        // Both looped pedigrees of every copy reach the loop file.
+        EXPECT_NE(serial.find("Pedigree: 21\nfewer_vects_size: "), std::string::npos) << serial;
+        EXPECT_NE(serial.find("num_loops_considered: 2"), std::string::npos) << serial;
+        EXPECT_EQ(serial.rfind("status 0\n", 0), 0U) << serial;
+        EXPECT_EQ(serial.find("upedfile.dat:\nconsole:\n") == std::string::npos, gap) << serial;
+        for (const std::string count : {"1", "2", "3", "8", "40"}) {
+            EXPECT_EQ(evaluate(" -w " + count), serial) << count << (gap ? " with a gap" : "");
+        }
+    }
+    for (const std::string count : {"0", "-2", "x", "3x"}) {
+        const auto result =
+            runCommand(enginePath("unknownorlex").string() + " -w '" + count + "' </dev/null");
+        EXPECT_NE(result.status, 0) << count;
+        EXPECT_NE(result.output.find("unknown: -w takes a worker count of 1 or more, not '" +
+                                     count + "'"),
+                  std::string::npos)
+            << result.output;
+    }
+}
+
+// A pedigree in the middle that stops UNKNOWN, or makes it report and carry
+// on: the console, the error output, the files and the status are the serial
+// run's, whichever process met the pedigree.
+TEST_F(UnknownPedigreeWorkersTest, AFailingPedigreeEndsTheRunAsTheSerialRunDoes) {
+    // With the loop breakers' second lines a copy takes 29 lines: the fourth
+    // copy's first-cousin pedigree (the 10th) from line 88, its nuclear
+    // family (the 11th) from line 99, whose mother is 3/3.
+    const struct {
+        const char* fault;
+        int line;
+        int field;
+        std::vector<std::string> values;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"a sex code of 3", 89, 8, {"3"}, 1, "There is an error in your input files"},
+        {"a loop number beyond the loop table", 89, 9, {"12"}, 1, "more loops than allowed"},
+        {"a child impossible to its parents",
+         101,
+         11,
+         {"1", "1"},
+         0,
+         "One incompatibility involves"},
+    };
+    for (const auto& c : cases) {
+        prepareCopies(12);
+        setFields(c.line, c.field, c.values);
+        const std::string serial = evaluate("");
+        EXPECT_EQ(serial.rfind("status " + std::to_string(c.status) + "\n", 0), 0U)
+            << c.fault << "\n"
+            << serial;
+        EXPECT_NE(serial.find(c.says), std::string::npos) << c.fault << "\n" << serial;
+        for (const std::string count : {"2", "5", "8"}) {
+            EXPECT_EQ(evaluate(" -w " + count), serial) << c.fault << " -w " << count;
+        }
+    }
+}
+
+TEST_F(UnknownPedigreeWorkersTest, AKilledWorkerEndsTheRunWithAnError) {
+    prepareCopies(60, 20);
+    expectAKilledWorkerToEndTheRun(enginePath("unknownorlex").string() + " -w 4", "unknown");
+    // The later passes never ran.
+    EXPECT_FALSE(std::filesystem::exists("newspeedfile.dat"));
+}
+
+TEST_F(UnknownPedigreeWorkersTest, WorkersEndWithAKilledParent) {
+    prepareCopies(60, 20);
+    const std::string output = withWorkersOf(enginePath("unknownorlex").string() + " -w 4",
+                                             "unknown.log", killParentAndListWorkersLeft);
+    // The parent only gathers: four workers, three or four of them seen.
+    EXPECT_TRUE(std::regex_search(output, std::regex("workers [34] left:\n"))) << output;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "fastlink_likelihoods.h"
@@ -73,6 +74,31 @@ TEST(HeterogeneityLodTest, SumsTheFamiliesAndLeavesMissingOnesOut) {
     EXPECT_EQ(heterogeneityLod({std::nullopt}, 0.5), 0.0);
     EXPECT_EQ(heterogeneityLod({}, 0.5), 0.0);
     EXPECT_DOUBLE_EQ(heterogeneityLod({2.0, -1.0}, 1.0), 1.0);
+}
+
+// The whole grid row at once is each proportion's sum to the last bit,
+// whatever the families hold: LODs of 0 (of either sign) and missing ones,
+// which the row leaves out, one that overflows its power of ten, and an
+// impossible pedigree.
+TEST(HeterogeneityLodTest, ARowIsEveryProportionsSumBitForBit) {
+    const std::vector<std::vector<std::optional<double>>> families = {
+        {},
+        {0.0, -0.0, std::nullopt},
+        {0.0, 0.318, -0.0, -1.27, std::nullopt, 2.5, 0.0},
+        {1e-13, -1e-13, 0.0, 0.7071, -0.25},
+        {-4.3e19, 0.3, 400.0, 0.0, -400.0},
+    };
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        const std::vector<double> row = heterogeneityLodRow(families[f]);
+        ASSERT_EQ(row.size(), static_cast<std::size_t>(admixtureProportionCount));
+        for (int k = 0; k < admixtureProportionCount; ++k) {
+            const double sum = heterogeneityLod(families[f], admixtureProportion(k));
+            const double got = row[static_cast<std::size_t>(k)];
+            EXPECT_EQ(std::memcmp(&got, &sum, sizeof sum), 0)
+                << "families " << f << " alpha " << admixtureProportion(k) << ": " << got
+                << " against " << sum;
+        }
+    }
 }
 
 TEST(HeterogeneityLodTest, PedigreesComeInIntegerOrder) {

@@ -108,25 +108,44 @@ TEST_F(Threads, EveryAnalysisGivesTheSameFilesAndConsoleAtAnyCount) {
 
 // The engine fails at the third marker only, whose two alleles set it apart
 // in the datafile: the markers before it are shown as in turn, and the run
-// fails with the serial run's Error line and leaves no results.
+// fails with the serial run's error box and Error line and leaves no
+// results. MLINK fails on its own; UNKNOWN meets a sex code of 3 in the third
+// pedigree, where its workers share the pedigrees at more than one thread.
 TEST_F(Threads, AFailedEngineRunEndsTheRunAsInTurn) {
     const Analysis analysis{"TwoPoint", "orlex", analyses[0].arguments};
-    test_support::wrapEngineProgram(
-        dir() / "failing", "mlinkorlex",
-        "if grep -q '^3 2' datafile.dat; then echo 'engine fault' >&2; exit 3; fi");
-    const std::string failing = (dir() / "failing").string();
-    const CommandResult inTurn = runIn(dir() / "serial", analysis, 1, failing);
-    EXPECT_EQ(inTurn.status, 255) << inTurn.output;
-    EXPECT_TRUE(contains(inTurn.output, "D1S102")) << inTurn.output;
-    EXPECT_TRUE(contains(inTurn.output, "Error: The engine program mlinkorlex ended with status 3"))
-        << inTurn.output;
-    for (const int threads : {2, 8}) {
-        const fs::path folder = dir() / ("apart_" + std::to_string(threads));
-        const CommandResult apart = runIn(folder, analysis, threads, failing);
-        EXPECT_EQ(apart.status, 255) << threads << "\n" << apart.output;
-        EXPECT_EQ(apart.output, inTurn.output) << threads;
-        // Neither results nor engine files nor job folders.
-        EXPECT_EQ(resultsIn(folder), (std::map<std::string, std::string>{})) << threads;
+    const struct {
+        const char* program;
+        const char* fault;
+        const char* says;  // in the error box
+        const char* error;
+    } cases[] = {
+        {"mlinkorlex", "echo 'engine fault' >&2; exit 3", "engine fault",
+         "Error: The engine program mlinkorlex ended with status 3"},
+        {"unknownorlex",
+         "[ \"$1\" = -l ] || { awk '$1 == 3 && !done { $8 = 3; done = 1 } { print }' pedfile.dat "
+         ">pedfile.new && mv pedfile.new pedfile.dat; }",
+         "UNKNOWN will exit politely",
+         "Error: The engine program unknownorlex ended with status 1"},
+    };
+    for (const auto& c : cases) {
+        const fs::path failing = dir() / c.program / "failing";
+        test_support::wrapEngineProgram(
+            failing, c.program,
+            std::string("if grep -q '^3 2' datafile.dat; then ") + c.fault + "; fi");
+        const CommandResult inTurn = runIn(dir() / c.program / "serial", analysis, 1, failing);
+        EXPECT_EQ(inTurn.status, 255) << inTurn.output;
+        EXPECT_TRUE(contains(inTurn.output, "D1S102")) << inTurn.output;
+        EXPECT_TRUE(contains(inTurn.output, c.says)) << inTurn.output;
+        EXPECT_TRUE(contains(inTurn.output, c.error)) << inTurn.output;
+        for (const int threads : {2, 8}) {
+            const fs::path folder = dir() / c.program / ("apart_" + std::to_string(threads));
+            const CommandResult apart = runIn(folder, analysis, threads, failing);
+            EXPECT_EQ(apart.status, 255) << c.program << " " << threads << "\n" << apart.output;
+            EXPECT_EQ(apart.output, inTurn.output) << c.program << " " << threads;
+            // Neither results nor engine files nor job folders.
+            EXPECT_EQ(resultsIn(folder), (std::map<std::string, std::string>{}))
+                << c.program << " " << threads;
+        }
     }
 }
 
