@@ -353,10 +353,12 @@ if [ "${WINDOW_ONLY:-0}" = 1 ]; then
         "the start of $moved pedigrees, of which this build gives $same_given the given start" \
         "and $same_today the base build's (an input alike is timed once); each alone," \
         "linkmaporlex processor seconds, fastest of $repeats, $parallel jobs at once." \
-        "The pedigrees that lose most:"
+        "The pedigrees that lose most seconds:"
     printf "%-9s %9s %9s %9s %8s %s\n" pedigree given today now ratio likelihoods
-    sort -k5,5gr table | head -n 12 |
-        awk '{ printf "%-9s %9.2f %9.2f %9.2f %8.3f %s\n", $1, $2, $3, $4, $5, $6 }'
+    # Most seconds lost first: the ratios of the pedigrees of a few
+    # hundredths of a second are noise.
+    awk '{ print $4 - ($2 < $3 ? $2 : $3), $0 }' table | sort -k1,1gr | head -n 12 |
+        awk '{ printf "%-9s %9.2f %9.2f %9.2f %8.3f %s\n", $2, $3, $4, $5, $6, $7 }'
     awk -v n="$moved" '{ g += $2; t += $3; w += $4; s += ($6 == "same") }
         END { printf "sums      %9.2f %9.2f %9.2f; now / given %.3f, now / today %.3f;" \
                 " likelihoods the same in %d of %d\n", g, t, w, w / g, w / t, s, n }' table
