@@ -36,8 +36,9 @@
 # (defaults: build/main, 2 repeats, 16 pedigrees,
 # /work/shared/realdata/published/kelvin_chr19, main). Parts 1 and 3 by
 # default (about 10 minutes a repeat on a quiet machine of 8 cores); with
-# WINDOW_ONLY=1 in the environment, part 2 alone (about 15 minutes a repeat
-# on a quiet machine of 8 cores).
+# WINDOW_ONLY=1 in the environment, part 2 alone: a repeat lasts as long as
+# the looped pedigree 180's run, over half an hour, while the other 64
+# pedigrees whose start moved take about 20 processor minutes together.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
