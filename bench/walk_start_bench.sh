@@ -17,11 +17,13 @@
 #    inputs of both builds' runs on the published file, which must differ in
 #    the proband column alone, and the same input with the published file's
 #    own proband column ("given", the start before any was chosen);
-#    linkmaporlex timed on the pedigrees whose start differs between any
-#    two, the three at once.
-#    This build's must be no slower than the given starts' and the base
-#    build's (within 5% for the noise of a shared machine), with the same
-#    likelihoods.
+#    linkmaporlex timed on each pedigree whose start differs between any
+#    two, alone, BENCH_JOBS runs at once (default the cores); a pedigree's
+#    sides start together so that they meet the same load, and a side whose
+#    input is another's is timed once. The sums over the pedigrees of this build's times
+#    must be no more than the given starts' and the base build's (within 5%
+#    for the noise of a shared machine), with the same likelihoods; the
+#    pedigrees that lose most are listed.
 #
 # 3. The engine's instructions (callgrind) in each build's and form's first
 #    two-point run on the subset: every form of this build within 1.1x of
@@ -34,7 +36,9 @@
 # (defaults: build/main, 2 repeats, 16 pedigrees,
 # /work/shared/realdata/published/kelvin_chr19, main). Parts 1 and 3 by
 # default (about 10 minutes a repeat on a quiet machine of 8 cores); with
-# WINDOW_ONLY=1 in the environment, part 2 alone.
+# WINDOW_ONLY=1 in the environment, part 2 alone: a repeat lasts as long as
+# the looped pedigree 180's run, over half an hour, while the other 64
+# pedigrees whose start moved take about 20 processor minutes together.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -115,7 +119,7 @@ run() {
     *) input="--post --ped ../$2-$set.post" ;;
     esac
     folder="run-$1-$2-$3"
-    rm -rf "$folder"
+    rm -rf "$folder" "$folder.t"
     mkdir "$folder"
     # shellcheck disable=SC2086
     (cd "$folder" && PATH="$bin:$engine:$PATH" bench_time_command "$work/$folder.t" "$bin/orlex" \
@@ -247,48 +251,123 @@ if [ "${WINDOW_ONLY:-0}" = 1 ]; then
     done
     sort -u moved.ids -o moved.ids
     moved=$(wc -l < moved.ids)
-    r=0
-    while [ "$r" -lt "$repeats" ] && [ "$moved" -gt 0 ]; do
+    [ "$moved" -gt 0 ] || {
+        echo "Whole set: no pedigree's start differs between the sides"
+        echo "Load after: $(cat /proc/loadavg)"
+        exit 0
+    }
+    # Looped pedigrees first (one of them, pedigree 180, takes longer than
+    # all the others together), then the larger before the smaller, so that
+    # the last runs are short.
+    awk -F '\t' 'NR == FNR { keep[$1]; next }
+        ($1 in keep) { n[$1]++; if ($9 >= 2) looped[$1] = 1 }
+        END { for (id in n) print (id in looped), n[id], id }' moved.ids capture/now/pedfile.dat |
+        sort -k1,1nr -k2,2nr -k3,3n | awk '{ print $3 }' > moved.order
+    # Each pedigree's lines of each side; a side whose lines are those of a
+    # side before it is timed once, as that side.
+    while read -r id; do
+        mkdir -p "pedigree-$id"
+        timed=""
         for side in $sides; do
-            rm -rf "engine-$side"
-            mkdir "engine-$side"
-            cp "capture/$side/datafile.dat" "engine-$side/"
-            awk -F '\t' 'NR == FNR { keep[$1]; next } ($1 in keep)' moved.ids \
-                "capture/$side/pedfile.dat" > "engine-$side/pedfile.dat"
-            (cd "engine-$side" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
-                bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) &
+            awk -F '\t' -v id="$id" '$1 == id' "capture/$side/pedfile.dat" \
+                > "pedigree-$id/$side.ped"
+            source=$side
+            for earlier in $timed; do
+                if cmp -s "pedigree-$id/$earlier.ped" "pedigree-$id/$side.ped"; then
+                    source=$earlier
+                    break
+                fi
+            done
+            echo "$source" > "pedigree-$id/$side.source"
+            [ "$source" = "$side" ] && timed="$timed $side"
         done
+        echo "$timed" > "pedigree-$id/timed"
+    done < moved.order
+    # time_side ID SIDE: linkmaporlex on pedigree ID alone, as SIDE gives it;
+    # its processor time appended to pedigree-ID/SIDE.times, its results kept
+    # in pedigree-ID/SIDE.out.
+    time_side() {
+        local folder="pedigree-$1/$2-run"
+        rm -rf "$folder"
+        mkdir "$folder"
+        cp "capture/$2/datafile.dat" "$folder/"
+        cp "pedigree-$1/$2.ped" "$folder/pedfile.dat"
+        (cd "$folder" && "$engine/unknownorlex" < /dev/null > /dev/null 2>&1 &&
+            bench_time_command t "$engine/linkmaporlex" < /dev/null > /dev/null 2>&1) || true
+        # A run that ended early leaves no totals: its time is no measurement.
+        grep -q TOTALS "$folder/outfile.dat" 2> /dev/null || return 0
+        cp "$folder/outfile.dat" "pedigree-$1/$2.out"
+        awk '{ print $2 }' "$folder/t" >> "pedigree-$1/$2.times"
+        rm -rf "$folder"
+    }
+    # A pedigree's sides start together, so that they meet the same load,
+    # once BENCH_JOBS runs (default the cores) leave room for all of them.
+    parallel=${BENCH_JOBS:-$(nproc)}
+    for ((r = 0; r < repeats; r++)); do
+        while read -r id; do
+            read -r -a timed < "pedigree-$id/timed"
+            while [ "$(jobs -rp | wc -l)" -gt 0 ] &&
+                [ $(($(jobs -rp | wc -l) + ${#timed[@]})) -gt "$parallel" ]; do
+                wait -n || true
+            done
+            for side in "${timed[@]}"; do
+                time_side "$id" "$side" &
+            done
+        done < moved.order
         wait
+    done
+    while read -r id; do
         for side in $sides; do
-            # A run that ended early leaves no totals: its time is no measurement.
-            grep -q TOTALS "engine-$side/outfile.dat" || {
-                echo "the engine run of the window failed ($side)" >&2
+            source=$(cat "pedigree-$id/$side.source")
+            if [ ! -s "pedigree-$id/$source.times" ] ||
+                [ "$(wc -l < "pedigree-$id/$source.times")" -ne "$repeats" ]; then
+                echo "the engine run of pedigree $id failed ($source)" >&2
                 exit 1
-            }
-            awk '{ print $2 }' "engine-$side/t" >> "times/$side.window"
+            fi
+            fastest "pedigree-$id/$source.times" > "pedigree-$id/$side.t"
+            [ "$source" = "$side" ] || cp "pedigree-$id/$source.out" "pedigree-$id/$side.out"
         done
-        r=$((r + 1))
+    done < moved.order
+    # Per pedigree: the three sides' times, now over the faster of the others,
+    # and whether its likelihoods match.
+    : > table
+    while read -r id; do
+        numbers=same
+        for side in given today; do
+            same_numbers "pedigree-$id/$side.out" "pedigree-$id/now.out" ||
+                numbers=DIFFERENT
+        done
+        [ "$numbers" = same ] || failed=1
+        awk -v id="$id" -v n="$numbers" -v g="$(cat "pedigree-$id/given.t")" \
+            -v t="$(cat "pedigree-$id/today.t")" -v w="$(cat "pedigree-$id/now.t")" 'BEGIN {
+            m = (g < t ? g : t)
+            printf "%s %.2f %.2f %.2f %.3f %s\n", id, g, t, w, (m > 0 ? w / m : 1), n }' >> table
+    done < moved.order
+    for side in given today; do
+        same=0
+        while read -r id; do
+            cmp -s "pedigree-$id/$side.ped" "pedigree-$id/now.ped" && same=$((same + 1))
+        done < moved.order
+        eval "same_$side=\$same"
     done
     echo "Whole set ($(wc -l < all.ids) pedigrees, first window): the engine files differ only in" \
-        "the start of $moved pedigrees ($(tr '\n' ' ' < moved.ids)); those alone, linkmaporlex" \
-        "processor seconds, fastest of $repeats:"
-    if [ "$moved" -gt 0 ]; then
-        t1=$(fastest times/now.window)
-        for side in given today; do
-            t0=$(fastest "times/$side.window")
-            if same_numbers "engine-$side/outfile.dat" engine-now/outfile.dat; then
-                numbers=same
-            else
-                numbers=DIFFERENT
-                failed=1
-            fi
-            awk -v s="$side" -v a="$t0" -v b="$t1" -v n="$numbers" 'BEGIN {
-                printf "%-6s %.2f s, now %.2f s, now / %s %.3f; likelihoods %s\n", s, a, b, s, b / a, n }'
-            if awk -v a="$t0" -v b="$t1" 'BEGIN { exit !(b > 1.05 * a) }'; then
-                failed=1
-            fi
-        done
-    fi
+        "the start of $moved pedigrees, of which this build gives $same_given the given start" \
+        "and $same_today the base build's (an input alike is timed once); each alone," \
+        "linkmaporlex processor seconds, fastest of $repeats, $parallel jobs at once." \
+        "The pedigrees that lose most seconds:"
+    printf "%-9s %9s %9s %9s %8s %s\n" pedigree given today now ratio likelihoods
+    # Most seconds lost first: the ratios of the pedigrees of a few
+    # hundredths of a second are noise.
+    awk '{ print $4 - ($2 < $3 ? $2 : $3), $0 }' table | sort -k1,1gr | head -n 12 |
+        awk '{ printf "%-9s %9.2f %9.2f %9.2f %8.3f %s\n", $2, $3, $4, $5, $6, $7 }'
+    awk -v n="$moved" '{ g += $2; t += $3; w += $4; s += ($6 == "same") }
+        END { printf "sums      %9.2f %9.2f %9.2f; now / given %.3f, now / today %.3f;" \
+                " likelihoods the same in %d of %d\n", g, t, w, w / g, w / t, s, n }' table
+    for column in 2 3; do
+        if awk -v c="$column" '{ a += $c; b += $4 } END { exit !(b > 1.05 * a) }' table; then
+            failed=1
+        fi
+    done
     echo "Load after the window: $(cat /proc/loadavg)"
 fi
 
